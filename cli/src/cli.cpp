@@ -1,0 +1,59 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "output.h"
+
+namespace photoline::cli {
+
+bool Args::flag(const std::string& name) const {
+  for (const auto& f : flags)
+    if (f == name) return true;
+  return false;
+}
+
+std::optional<std::string> Args::value(const std::string& name) const {
+  const auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+int Args::intValue(const std::string& name, int fallback) const {
+  const auto v = value(name);
+  if (!v) return fallback;
+  try {
+    std::size_t used = 0;
+    const long n = std::stol(*v, &used);
+    if (used != v->size() || n < INT32_MIN || n > INT32_MAX) throw std::invalid_argument("range");
+    return static_cast<int>(n);
+  } catch (const std::exception&) {
+    throw UsageError("--" + name + " needs a whole number, not '" + *v + "'");
+  }
+}
+
+cv::Mat readImage(const std::string& path, int flags) {
+  cv::Mat image = cv::imread(path, flags);
+  if (image.empty()) throw InputError("cannot read image: " + path);
+  return image;
+}
+
+const cv::Mat& Photo::color() {
+  if (!color_) color_ = readImage(path_, cv::IMREAD_COLOR);
+  return *color_;
+}
+
+const cv::Mat& Photo::unchanged() {
+  if (!unchanged_) unchanged_ = readImage(path_, cv::IMREAD_UNCHANGED);
+  return *unchanged_;
+}
+
+void emit(const Json& value) { writeJsonLine(value.dump()); }
+
+void printUsage(const Command& command) {
+  std::cerr << "usage: photoline " << command.name << " " << command.usage << "\n  " << command.summary << "\n";
+}
+
+}  // namespace photoline::cli

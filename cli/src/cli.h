@@ -1,0 +1,95 @@
+#pragma once
+// What every photoline command shares: its table entry, argument parsing,
+// reading photos, and writing one JSON line per input.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "json.h"
+
+namespace photoline::cli {
+
+// Exit codes of every command.
+constexpr int kExitOk = 0;
+constexpr int kExitInputError = 1;
+constexpr int kExitUsage = 2;
+
+// An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A malformed command line: exit 2 with the usage on standard error.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+  std::string name;  // without the leading "--"
+  bool takesValue = false;
+};
+
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // options given with a value
+  std::vector<std::string> flags;             // options given without one
+
+  bool flag(const std::string& name) const;
+  std::optional<std::string> value(const std::string& name) const;
+  // Integer option (UsageError when it is not a whole number).
+  int intValue(const std::string& name, int fallback) const;
+};
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments after the command name
+  const char* summary;  // one line for the command list
+  std::vector<OptionSpec> options;
+  int minPositional = 0;
+  int maxPositional = 0;  // -1: any number
+  int (*run)(const Args& args) = nullptr;  // returns the exit code
+};
+
+// One photo of a batch, read on first use in the two ways commands ask for.
+class Photo {
+ public:
+  explicit Photo(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  const cv::Mat& color();      // IMREAD_COLOR; InputError when unreadable
+  const cv::Mat& unchanged();  // IMREAD_UNCHANGED; InputError when unreadable
+
+ private:
+  std::string path_;
+  std::optional<cv::Mat> color_, unchanged_;
+};
+
+// Options that the batch hands to the per-photo checks.
+struct BatchOptions {
+  std::string watermark;  // --mark
+  std::string cutoutDir;  // --cutout
+};
+
+// One check of `photoline check`: the same keys as its own command.
+struct BatchCheck {
+  const char* key;
+  Json (*onPhoto)(Photo& photo, const BatchOptions& options);
+  bool serial = false;  // the export keeps module-wide state: never two threads at once
+};
+
+const std::vector<Command>& commandTable();
+const std::vector<BatchCheck>& batchChecks();
+
+// Read an image with OpenCV; InputError naming the path when it cannot be read.
+cv::Mat readImage(const std::string& path, int flags);
+
+// The command's JSON line on the real standard output (thread-safe).
+void emit(const Json& value);
+
+// Print the usage of a command to standard error.
+void printUsage(const Command& command);
+
+}  // namespace photoline::cli

@@ -1,0 +1,22 @@
+// The commands of photoline, in the order `photoline --help` lists them, and
+// the checks that `photoline check` runs on every photo.
+#include "cli.h"
+#include "commands.h"
+
+namespace photoline::cli {
+
+const std::vector<Command>& commandTable() {
+  static const std::vector<Command> table = {
+      // --- commands: one line each ---
+  };
+  return table;
+}
+
+const std::vector<BatchCheck>& batchChecks() {
+  static const std::vector<BatchCheck> checks = {
+      // --- batch checks: one line each, in the order of the JSON keys ---
+  };
+  return checks;
+}
+
+}  // namespace photoline::cli

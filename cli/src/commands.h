@@ -1,0 +1,8 @@
+#pragma once
+// Each command lives in its own cmd_<name>.cpp and gives its table entry (and,
+// for a single-photo check, its batch entry) through one of these functions.
+#include "cli.h"
+
+namespace photoline::cli {
+// --- declarations: one line each ---
+}  // namespace photoline::cli

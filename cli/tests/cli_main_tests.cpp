@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+
+using photoline::cli::Json;
+using photoline::testkit::runCli;
+
+TEST(Cli, HelpVersionAndUnknownCommand) {
+  const auto help = runCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: photoline <command>"), std::string::npos);
+  EXPECT_NE(help.out.find("version"), std::string::npos);
+
+  const auto version = runCli({"version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_FALSE(version.json()["version"].asString().empty());
+
+  const auto nonsense = runCli({"nonsense"});
+  EXPECT_EQ(nonsense.exitCode, 2);
+  EXPECT_TRUE(nonsense.out.empty());
+  EXPECT_NE(nonsense.err.find("unknown command 'nonsense'"), std::string::npos);
+
+  EXPECT_EQ(runCli({}).exitCode, 2);
+}
+
+TEST(Json, DumpAndParseRoundTrip) {
+  Json j = Json::object();
+  j.set("a", 1).set("b", 2.5).set("c", "x \"q\"\n\xc3\xa9").set("d", nullptr).set("e", Json::array().push(true).push(3));
+  const std::string text = j.dump();
+  EXPECT_EQ(text, "{\"a\": 1, \"b\": 2.5, \"c\": \"x \\\"q\\\"\\n\xc3\xa9\", \"d\": null, \"e\": [true, 3]}");
+  const Json back = Json::parse(text);
+  EXPECT_EQ(back.dump(), text);
+  EXPECT_EQ(Json(3.0).dump(), "3.0");
+  EXPECT_THROW(Json::parse("{\"a\": }"), std::runtime_error);
+}

@@ -1,0 +1,35 @@
+# Every outside dependency comes from Debian's packages; each becomes an imported
+# target named photoline::dep::<name> so the folders only list what they use.
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs highgui features2d calib3d)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(photoline_dep_opencv INTERFACE)
+target_link_libraries(photoline_dep_opencv INTERFACE ${OpenCV_LIBS})
+target_include_directories(photoline_dep_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+add_library(photoline::dep::opencv ALIAS photoline_dep_opencv)
+
+pkg_check_modules(PL_CLIPPER QUIET IMPORTED_TARGET polyclipping)
+if(PL_CLIPPER_FOUND)
+  add_library(photoline::dep::clipper ALIAS PkgConfig::PL_CLIPPER)
+endif()
+pkg_check_modules(PL_LIBRAW QUIET IMPORTED_TARGET libraw)
+if(PL_LIBRAW_FOUND)
+  add_library(photoline::dep::libraw ALIAS PkgConfig::PL_LIBRAW)
+endif()
+pkg_check_modules(PL_LCMS2 QUIET IMPORTED_TARGET lcms2)
+if(PL_LCMS2_FOUND)
+  add_library(photoline::dep::lcms2 ALIAS PkgConfig::PL_LCMS2)
+endif()
+pkg_check_modules(PL_PNG QUIET IMPORTED_TARGET libpng16)
+if(PL_PNG_FOUND)
+  add_library(photoline::dep::png ALIAS PkgConfig::PL_PNG)
+endif()
+find_library(PL_FREEIMAGE_LIB freeimage)
+find_path(PL_FREEIMAGE_INCLUDE FreeImage.h)
+if(PL_FREEIMAGE_LIB AND PL_FREEIMAGE_INCLUDE)
+  add_library(photoline::dep::freeimage UNKNOWN IMPORTED)
+  set_target_properties(photoline::dep::freeimage PROPERTIES
+    IMPORTED_LOCATION ${PL_FREEIMAGE_LIB}
+    INTERFACE_INCLUDE_DIRECTORIES ${PL_FREEIMAGE_INCLUDE})
+endif()

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace photoline {
+
+// True when an X11 or Wayland display can be reached. OpenCV's Qt backend
+// aborts the whole process on the first window when there is none.
+bool displayAvailable();
+
+// imshow, only when a display is present.
+void showWindow(const std::string& title, const cv::Mat& image);
+
+// waitKey, only when a display is present; -1 otherwise.
+int waitKeyIfDisplay(int delayMs);
+
+}  // namespace photoline

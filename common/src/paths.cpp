@@ -1,0 +1,95 @@
+#include "common/paths.h"
+
+#include <cstring>
+
+namespace photoline {
+namespace {
+
+// Append the UTF-8 form of one code point; false for surrogates and values past U+10FFFF.
+bool appendUtf8(std::string& out, unsigned long cp) {
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp <= 0x10FFFF) {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> narrowPath(const wchar_t* wide, std::size_t bufferSize) {
+  if (wide == nullptr || bufferSize == 0) return std::nullopt;
+  std::string out;
+  for (const wchar_t* p = wide; *p != L'\0'; ++p) {
+    if (!appendUtf8(out, static_cast<unsigned long>(*p))) return std::nullopt;
+    if (out.size() + 1 > bufferSize) return std::nullopt;
+  }
+  return out;
+}
+
+bool narrowPath(const wchar_t* wide, char* out, std::size_t bufferSize) {
+  if (out == nullptr || bufferSize == 0) return false;
+  out[0] = '\0';
+  const auto narrowed = narrowPath(wide, bufferSize);
+  if (!narrowed) return false;
+  std::memcpy(out, narrowed->c_str(), narrowed->size() + 1);
+  return true;
+}
+
+std::wstring widenPath(const std::string& utf8) {
+  std::wstring out;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    unsigned long cp = 0;
+    std::size_t len = 0;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // Reject overlong forms, surrogates and values past the Unicode range.
+    static const unsigned long kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out.push_back(static_cast<wchar_t>(0xFFFD));
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+    i += len;
+  }
+  return out;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const auto pos = path.find_last_of("/\\");
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+}  // namespace photoline
