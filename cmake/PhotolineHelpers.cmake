@@ -147,3 +147,14 @@ function(photoline_install_package)
   install(FILES ${PROJECT_BINARY_DIR}/photolineConfig.cmake ${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
 endfunction()
+
+# Link every photoline library this tree builds and define PHOTOLINE_HAS_<lib>
+# for each, so code for a library that is not built compiles out.
+function(photoline_link_built_libraries target)
+  foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_compile_definitions(${target} PRIVATE PHOTOLINE_HAS_${lib}=1)
+    endif()
+  endforeach()
+endfunction()

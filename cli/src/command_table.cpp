@@ -7,7 +7,10 @@ namespace photoline::cli {
 
 const std::vector<Command>& commandTable() {
   static const std::vector<Command> table = {
-      // --- commands: one line each ---
+      // Each command compiles in when its library is built:
+      //   #ifdef PHOTOLINE_HAS_<Library>
+      //         someCommand(),
+      //   #endif
   };
   return table;
 }
