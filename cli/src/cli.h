@@ -57,13 +57,15 @@ struct Command {
 // One photo of a batch, read on first use in the two ways commands ask for.
 class Photo {
  public:
-  explicit Photo(std::string path) : path_(std::move(path)) {}
+  explicit Photo(std::string path, std::size_t index = 0) : path_(std::move(path)), index_(index) {}
   const std::string& path() const { return path_; }
+  std::size_t index() const { return index_; }  // position in the batch (0 outside one)
   const cv::Mat& color();      // IMREAD_COLOR; InputError when unreadable
   const cv::Mat& unchanged();  // IMREAD_UNCHANGED; InputError when unreadable
 
  private:
   std::string path_;
+  std::size_t index_ = 0;
   std::optional<cv::Mat> color_, unchanged_;
 };
 
@@ -73,7 +75,9 @@ struct BatchOptions {
   std::string cutoutDir;  // --cutout
 };
 
-// One check of `photoline check`: the same keys as its own command.
+// One check of `photoline check`: the same keys as its own command. A check
+// that returns a null Json (say, the watermark check without --mark) is left
+// out of the photo's line; one that throws gets {"error": ...} under its key.
 struct BatchCheck {
   const char* key;
   Json (*onPhoto)(Photo& photo, const BatchOptions& options);

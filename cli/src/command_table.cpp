@@ -11,6 +11,7 @@ const std::vector<Command>& commandTable() {
       //   #ifdef PHOTOLINE_HAS_<Library>
       //         someCommand(),
       //   #endif
+      checkCommand(),
   };
   return table;
 }

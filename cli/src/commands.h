@@ -5,4 +5,5 @@
 
 namespace photoline::cli {
 // --- declarations: one line each ---
+Command checkCommand();
 }  // namespace photoline::cli

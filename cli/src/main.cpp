@@ -6,6 +6,7 @@
 #include <string>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
 
 #include "cli.h"
 #include "output.h"
@@ -83,6 +84,8 @@ Args parseArgs(const Command& command, int argc, char** argv, int first) {
 
 int main(int argc, char** argv) {
   divertStandardOutput();
+  // OpenCV's own warnings (an unreadable file, say) repeat what the JSON error says.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   if (argc < 2) {
     printHelp(std::cerr);
     return kExitUsage;
