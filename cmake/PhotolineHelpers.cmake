@@ -85,6 +85,7 @@ function(photoline_library name)
   target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--no-undefined")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 
+  set_property(GLOBAL APPEND PROPERTY PHOTOLINE_INSTALLED_LIBRARIES ${name})
   install(TARGETS ${name} EXPORT photolineTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -144,6 +145,7 @@ endfunction()
 
 function(photoline_install_package)
   include(CMakePackageConfigHelpers)
+  get_property(PHOTOLINE_INSTALLED_LIBRARIES GLOBAL PROPERTY PHOTOLINE_INSTALLED_LIBRARIES)
   install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/photolineConfig.cmake.in
     ${PROJECT_BINARY_DIR}/photolineConfig.cmake
@@ -163,4 +165,16 @@ function(photoline_link_built_libraries target)
       target_compile_definitions(${target} PRIVATE PHOTOLINE_HAS_${lib}=1)
     endif()
   endforeach()
+endfunction()
+
+# A client project outside the tree: install into a scratch prefix, then build
+# a program that includes every public header and links every library through
+# find_package(photoline).
+function(photoline_add_install_test)
+  if(NOT PHOTOLINE_BUILD_TESTS OR PHOTOLINE_SANITIZE)
+    return()
+  endif()
+  add_test(NAME install.find_package
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/consumer
+            -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test -P ${PROJECT_SOURCE_DIR}/cmake/InstallTest.cmake)
 endfunction()
