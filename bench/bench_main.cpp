@@ -15,7 +15,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.benchmark_name();
+      const std::string name = run.run_name.function_name;  // without the "/iterations:..." suffixes
       const auto slash = name.find('/');
       if (slash == std::string::npos) continue;
       const double perIteration = run.GetAdjustedRealTime();

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::cli::Json;
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+// A few product-like photos: a shape on a plain background, each different.
+std::vector<std::string> drawBatch(const ScratchDir& dir) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    cv::Mat img(240 + 20 * i, 320, CV_8UC3, cv::Scalar(250, 250, 250));
+    cv::rectangle(img, {60 + 10 * i, 50}, {220, 170 + 10 * i}, cv::Scalar(40 * i, 90, 200 - 30 * i), cv::FILLED);
+    cv::circle(img, {160, 120}, 30 + 5 * i, cv::Scalar(10, 10, 10), 4);
+    const std::string path = dir.file("photo" + std::to_string(i) + (i % 2 ? ".png" : ".jpg"));
+    cv::imwrite(path, img);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+TEST(Check, OneLinePerPhotoInOrderWithUnreadableFileAndSameResultsForAnyJobs) {
+  ScratchDir dir;
+  std::vector<std::string> paths = drawBatch(dir);
+  const std::string broken = dir.file("broken.jpg");
+  std::ofstream(broken) << "not an image";
+  paths.insert(paths.begin() + 2, broken);
+
+  std::vector<std::string> args{"check"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  auto withJobs = [&](const char* n) {
+    auto a = args;
+    a.push_back("--jobs");
+    a.push_back(n);
+    return runCli(a);
+  };
+  const auto one = withJobs("1");
+  const auto eight = withJobs("8");
+
+  EXPECT_EQ(one.exitCode, 1) << one.err;
+  const auto lines = one.lines();
+  ASSERT_EQ(lines.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
+    EXPECT_EQ(lines[i].has("error"), paths[i] == broken) << lines[i].dump();
+  }
+  // Every check's output is a pure function of the photo: parallel runs agree.
+  EXPECT_EQ(eight.exitCode, 1);
+  EXPECT_EQ(eight.out, one.out);
+}
+
+TEST(Check, FolderMeansItsImagesAndAllReadableMeansExitZero) {
+  ScratchDir dir;
+  const auto paths = drawBatch(dir);
+  std::ofstream(dir.file("notes.txt")) << "not a photo";
+  const auto run = runCli({"check", dir.path(), "--jobs", "3"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
+}
+
+TEST(Check, UsageErrors) {
+  EXPECT_EQ(runCli({"check"}).exitCode, 2);
+  EXPECT_EQ(runCli({"check", "a.jpg", "--jobs", "0"}).exitCode, 2);
+  EXPECT_EQ(runCli({"check", "a.jpg", "--jobs", "many"}).exitCode, 2);
+  EXPECT_EQ(runCli({"check", "a.jpg", "--frobnicate"}).exitCode, 2);
+}
