@@ -6,4 +6,5 @@
 namespace photoline::cli {
 // --- declarations: one line each ---
 Command checkCommand();
+Command focusCommand(); BatchCheck focusCheck();
 }  // namespace photoline::cli

@@ -1,0 +1,41 @@
+// Focus grade of a 4000 x 3000 photo beside the usual quick focus measure: the
+// variance of the Laplacian of the same 1000 x 750 green channel.
+#ifdef PHOTOLINE_HAS_SharpnessProbe
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "SharpnessProbe/SharpnessProbe.h"
+
+namespace {
+
+cv::Mat bigPhoto() {
+  cv::Mat photo = cv::imread(PHOTOLINE_SAMPLES "/astronaut.png", cv::IMREAD_COLOR);
+  cv::Mat big;
+  cv::resize(photo, big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
+  return big;
+}
+
+void focusBaseline(benchmark::State& state) {
+  const cv::Mat photo = bigPhoto();
+  for (auto _ : state) {
+    cv::Mat working, green, laplacian;
+    cv::resize(photo, working, cv::Size(1000, 750), 0, 0, cv::INTER_LINEAR);
+    cv::extractChannel(working, green, 1);
+    cv::Laplacian(green, laplacian, CV_64F);
+    cv::Scalar mean, stddev;
+    cv::meanStdDev(laplacian, mean, stddev);
+    benchmark::DoNotOptimize(stddev[0]);
+  }
+}
+BENCHMARK(focusBaseline)->Name("focus/baseline")->Unit(benchmark::kMillisecond);
+
+void focusGrade(benchmark::State& state) {
+  const cv::Mat photo = bigPhoto();
+  for (auto _ : state) benchmark::DoNotOptimize(SharpnessProbeNew(photo));
+}
+BENCHMARK(focusGrade)->Name("focus/SharpnessProbeNew")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+#endif
