@@ -12,6 +12,9 @@ const std::vector<Command>& commandTable() {
       //         someCommand(),
       //   #endif
       checkCommand(),
+#ifdef PHOTOLINE_HAS_PersonaFinder
+      skinCommand(),
+#endif
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCommand(),
 #endif
@@ -22,6 +25,9 @@ const std::vector<Command>& commandTable() {
 const std::vector<BatchCheck>& batchChecks() {
   static const std::vector<BatchCheck> checks = {
       // --- batch checks: one line each, in the order of the JSON keys ---
+#ifdef PHOTOLINE_HAS_PersonaFinder
+      skinCheck(),
+#endif
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCheck(),
 #endif

@@ -6,5 +6,6 @@
 namespace photoline::cli {
 // --- declarations: one line each ---
 Command checkCommand();
+Command skinCommand(); BatchCheck skinCheck();
 Command focusCommand(); BatchCheck focusCheck();
 }  // namespace photoline::cli

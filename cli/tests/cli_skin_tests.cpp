@@ -1,0 +1,62 @@
+#ifdef PHOTOLINE_HAS_PersonaFinder
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+// A skin square (passes every colour rule) and a red one (only the HSV rule) on black.
+std::string drawSkinPhoto(const ScratchDir& dir) {
+  cv::Mat img = cv::Mat::zeros(200, 300, CV_8UC3);
+  img(cv::Rect(20, 30, 61, 61)).setTo(cv::Scalar(120, 150, 220));
+  img(cv::Rect(150, 100, 41, 41)).setTo(cv::Scalar(0, 0, 200));
+  const std::string path = dir.file("skin.png");
+  cv::imwrite(path, img);
+  return path;
+}
+
+TEST(CliSkin, ReportsShareAndBlobsOfEitherRule) {
+  ScratchDir dir;
+  const std::string path = drawSkinPhoto(dir);
+
+  const auto plain = runCli({"skin", path});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const auto j = plain.json();
+  EXPECT_EQ(j["result"].asInt(), 0);
+  EXPECT_TRUE(j["hasSkin"].asBool());
+  EXPECT_EQ(j["skinPercent"].asInt(), 5);  // (3600 - 98) / 60000
+  ASSERT_EQ(j["blobs"].size(), 1u);
+  EXPECT_DOUBLE_EQ(j["blobs"][0]["area"].asDouble(), 3600 - 98);
+  EXPECT_EQ(j["blobs"][0]["x"].asInt(), 20);
+  EXPECT_EQ(j["blobs"][0]["y"].asInt(), 30);
+  EXPECT_EQ(j["blobs"][0]["width"].asInt(), 60);
+  EXPECT_EQ(j["blobs"][0]["height"].asInt(), 60);
+
+  // The HSV rule also takes the red square, and no opening cuts the corners;
+  // the share still comes from the three-rule search.
+  const auto hsv = runCli({"skin", path, "--hsv"}).json();
+  EXPECT_EQ(hsv["skinPercent"].asInt(), 5);
+  ASSERT_EQ(hsv["blobs"].size(), 2u);
+  EXPECT_DOUBLE_EQ(hsv["blobs"][0]["area"].asDouble(), 3600);
+  EXPECT_DOUBLE_EQ(hsv["blobs"][1]["area"].asDouble(), 1600);
+  EXPECT_EQ(hsv["blobs"][1]["x"].asInt(), 150);
+
+  // The batch check gives the same line under "skin".
+  const auto batch = runCli({"check", path}).json();
+  EXPECT_EQ(batch["skin"].dump(), j.dump());
+}
+
+TEST(CliSkin, UnreadablePhotoIsAnInputError) {
+  ScratchDir dir;
+  const auto run = runCli({"skin", dir.file("missing.png")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.json().has("error"));
+}
+
+}  // namespace
+#endif  // PHOTOLINE_HAS_PersonaFinder
