@@ -18,6 +18,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_OverlaySpotter
+      watermarkCommand(),
+#endif
   };
   return table;
 }
@@ -30,6 +33,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_OverlaySpotter
+      watermarkCheck(),
 #endif
   };
   return checks;

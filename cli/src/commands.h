@@ -8,4 +8,5 @@ namespace photoline::cli {
 Command checkCommand();
 Command skinCommand(); BatchCheck skinCheck();
 Command focusCommand(); BatchCheck focusCheck();
+Command watermarkCommand(); BatchCheck watermarkCheck();
 }  // namespace photoline::cli

@@ -1,0 +1,53 @@
+// photoline watermark: how many features of a known watermark a photo holds.
+#ifdef PHOTOLINE_HAS_OverlaySpotter
+#include <opencv2/imgcodecs.hpp>
+
+#include "OverlaySpotter/OverlaySpotter.h"
+#include "cli.h"
+#include "commands.h"
+
+namespace photoline::cli {
+namespace {
+
+MATCHING_METHOD parseMethod(const std::string& name) {
+  if (name == "akaze") return METHOD_AKAZE;
+  if (name == "orb") return METHOD_ORB;
+  if (name == "fast-orb") return METHOD_FAST_ORB;
+  throw UsageError("--method must be akaze, orb or fast-orb, not '" + name + "'");
+}
+
+// Both images are read in colour (a watermark's alpha channel is dropped).
+Json watermarkJson(const cv::Mat& photo, const std::string& markPath, MATCHING_METHOD method) {
+  const cv::Mat mark = readImage(markPath, cv::IMREAD_COLOR);
+  return Json::object().set("result", overlaySpotter(photo, mark, method));
+}
+
+int runWatermark(const Args& args) {
+  const MATCHING_METHOD method = parseMethod(args.value("method").value_or("akaze"));
+  const cv::Mat photo = readImage(args.positional[0], cv::IMREAD_COLOR);
+  emit(watermarkJson(photo, args.positional[1], method));
+  return kExitOk;
+}
+
+// Only when the batch names a watermark (--mark); otherwise the key is left out.
+Json watermarkOnPhoto(Photo& photo, const BatchOptions& options) {
+  if (options.watermark.empty()) return Json();
+  return watermarkJson(photo.color(), options.watermark, METHOD_AKAZE);
+}
+
+}  // namespace
+
+Command watermarkCommand() {
+  return {"watermark",
+          "PHOTO MARK [--method akaze|orb|fast-orb]",
+          "count the features of a known watermark found in a photo (akaze; orb and fast-orb only report)",
+          {{"method", true}},
+          2,
+          2,
+          runWatermark};
+}
+
+BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }
+
+}  // namespace photoline::cli
+#endif
