@@ -18,6 +18,12 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_photoline_contours
+      edgesCommand(),
+#endif
+#ifdef PHOTOLINE_HAS_PictureFacts
+      infoCommand(), profileCommand(),
+#endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
       watermarkCommand(),
 #endif
@@ -33,6 +39,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_SharpnessProbe
       focusCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_PictureFacts
+      infoCheck(),
 #endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
       watermarkCheck(),

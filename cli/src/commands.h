@@ -8,5 +8,7 @@ namespace photoline::cli {
 Command checkCommand();
 Command skinCommand(); BatchCheck skinCheck();
 Command focusCommand(); BatchCheck focusCheck();
+Command edgesCommand();
+Command infoCommand(); Command profileCommand(); BatchCheck infoCheck();
 Command watermarkCommand(); BatchCheck watermarkCheck();
 }  // namespace photoline::cli

@@ -1,0 +1,58 @@
+// photoline edges: the repaired edge maps a cut-out starts from, written as
+// pictures so a retoucher can see why a cut-out went wrong.
+#ifdef PHOTOLINE_HAS_photoline_contours
+
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "cli.h"
+#include "commands.h"
+#include "common/paths.h"
+#include "contours/edge_repair.h"
+#include "contours/work_image.h"
+
+namespace photoline::cli {
+namespace {
+
+void writePicture(const std::string& path, const cv::Mat& picture) {
+  if (!cv::imwrite(path, picture)) throw InputError("cannot write " + path);
+}
+
+// The edge maps of one photo at its working size, written into outDir.
+Json edgesJson(const cv::Mat& photo, const std::string& outDir, bool borderMode) {
+  const cv::Mat work = contours::reduceToWorkImage(photo, contours::kCutoutMaxSide);
+  const contours::EdgeMaps maps = contours::buildEdgeMaps(work, borderMode ? 1 : 0);
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) throw InputError("cannot create folder " + outDir + ": " + ec.message());
+  writePicture(joinPath(outDir, "strongMask.png"), maps.strongMask);
+  writePicture(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
+  return Json::object()
+      .set("width", work.cols)
+      .set("height", work.rows)
+      .set("strongPixels", cv::countNonZero(maps.strongMask))
+      .set("edgePixels", cv::countNonZero(maps.edgeMap));
+}
+
+int runEdges(const Args& args) {
+  const cv::Mat photo = readImage(args.positional[0], cv::IMREAD_COLOR);
+  emit(edgesJson(photo, args.positional[1], args.flag("border-mode")));
+  return kExitOk;
+}
+
+}  // namespace
+
+Command edgesCommand() {
+  return {"edges",
+          "PHOTO OUTDIR [--border-mode]",
+          "write the repaired edge maps of a cut-out (strongMask.png, edgeMap.png) at the working size",
+          {{"border-mode", false}},
+          2,
+          2,
+          runEdges};
+}
+
+}  // namespace photoline::cli
+
+#endif  // PHOTOLINE_HAS_photoline_contours
