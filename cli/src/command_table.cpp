@@ -27,6 +27,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_OverlaySpotter
       watermarkCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_BagPlacer
+      bagMarginsCommand(),
+#endif
   };
   return table;
 }
@@ -45,6 +48,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
       watermarkCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_BagPlacer
+      bagMarginsCheck(),
 #endif
   };
   return checks;

@@ -11,4 +11,5 @@ Command focusCommand(); BatchCheck focusCheck();
 Command edgesCommand();
 Command infoCommand(); Command profileCommand(); BatchCheck infoCheck();
 Command watermarkCommand(); BatchCheck watermarkCheck();
+Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
 }  // namespace photoline::cli

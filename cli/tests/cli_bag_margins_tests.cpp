@@ -1,0 +1,75 @@
+#ifdef PHOTOLINE_HAS_BagPlacer
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+// A 500 x 400 bag on white, body at columns 100..399 and rows 150..349, handle up to row 60;
+// with an alpha channel, its surroundings transparent.
+std::string writeBag(const ScratchDir& dir, bool alpha) {
+  cv::Mat img(400, 500, CV_8UC4, alpha ? cv::Scalar(0, 0, 0, 0) : cv::Scalar(255, 255, 255, 255));
+  const cv::Scalar brown(40, 70, 120, 255);
+  cv::rectangle(img, cv::Rect(100, 150, 300, 200), brown, cv::FILLED);
+  cv::rectangle(img, cv::Rect(180, 60, 140, 91), brown, cv::FILLED);
+  cv::rectangle(img, cv::Rect(220, 100, 60, 50), alpha ? cv::Scalar(0, 0, 0, 0) : cv::Scalar(255, 255, 255, 255),
+                cv::FILLED);
+  const std::string path = dir.file(alpha ? "bag-alpha.png" : "bag.png");
+  if (alpha) {
+    cv::imwrite(path, img);
+  } else {
+    cv::Mat bgr;
+    cv::cvtColor(img, bgr, cv::COLOR_BGRA2BGR);
+    cv::imwrite(path, bgr);
+  }
+  return path;
+}
+
+}  // namespace
+
+TEST(CliBagMargins, DistancesOfADrawnBag) {
+  ScratchDir dir;
+  const auto run = runCli({"bag-margins", writeBag(dir, false)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto json = run.json();
+  EXPECT_EQ(json["result"].asInt(), 0);
+  EXPECT_NEAR(json["left"].asInt(), 100, 1);
+  EXPECT_NEAR(json["top"].asInt(), 60, 1);
+  EXPECT_NEAR(json["right"].asInt(), 96, 1);
+  EXPECT_NEAR(json["bottom"].asInt(), 51, 1);
+  // Read unchanged: transparent surroundings count as white, as the library sees them.
+  EXPECT_EQ(runCli({"bag-margins", writeBag(dir, true)}).out, run.out);
+  EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--margin", "15", "--width", "500"}).out, run.out);
+}
+
+TEST(CliBagMargins, RefusedMeasurementGivesNullFields) {
+  ScratchDir dir;
+  const auto run = runCli({"bag-margins", writeBag(dir, false), "--margin", "16", "--width", "15"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"result\": 1, \"left\": null, \"top\": null, \"right\": null, \"bottom\": null}\n");
+}
+
+TEST(CliBagMargins, UnreadablePhotoAndBadUsage) {
+  const auto missing = runCli({"bag-margins", "/nonexistent/bag.jpg"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.json().has("error"));
+  EXPECT_EQ(runCli({"bag-margins"}).exitCode, 2);
+  ScratchDir dir;
+  EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--width", "wide"}).exitCode, 2);
+}
+
+TEST(CliBagMargins, BatchCheckUnderItsKey) {
+  ScratchDir dir;
+  const std::string path = writeBag(dir, false);
+  const auto single = runCli({"bag-margins", path}).json();
+  const auto batch = runCli({"check", path});
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(batch.json()["bagMargins"].dump(), single.dump()) << batch.out;
+}
+#endif
