@@ -1,0 +1,19 @@
+// Decode an image file into an OpenCV matrix.
+#include <opencv2/imgcodecs.hpp>
+
+#include "common/paths.h"
+#include "picture_intake/PictureIntake.h"
+
+namespace {
+constexpr std::size_t kPathBytes = 4096;  // longest narrowed path, terminator included (Linux PATH_MAX)
+constexpr int kRead = 0;
+constexpr int kNotRead = 1;
+}  // namespace
+
+int ReadImageToMat(const wchar_t* path, cv::Mat& image, int flags) {
+  image.release();
+  const auto narrow = photoline::narrowPath(path, kPathBytes);
+  if (!narrow) return kNotRead;  // null, not valid Unicode, or too long: refused, never truncated
+  image = cv::imread(*narrow, flags);
+  return image.empty() ? kNotRead : kRead;
+}

@@ -1,0 +1,7 @@
+#include "picture_intake/PictureIntake.h"
+
+void ReleaseImageData(ImageData* image) {
+  if (!image) return;
+  delete[] image->pixels;
+  delete image;
+}
