@@ -30,6 +30,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_BagPlacer
       bagMarginsCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_FrameSense
+      borderCommand(),
+#endif
   };
   return table;
 }
@@ -51,6 +54,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_BagPlacer
       bagMarginsCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_FrameSense
+      borderCheck(),
 #endif
   };
   return checks;

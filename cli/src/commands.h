@@ -12,4 +12,5 @@ Command edgesCommand();
 Command infoCommand(); Command profileCommand(); BatchCheck infoCheck();
 Command watermarkCommand(); BatchCheck watermarkCheck();
 Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
+Command borderCommand(); BatchCheck borderCheck();
 }  // namespace photoline::cli
