@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +17,24 @@ constexpr int kBandFraction = 5;
 // A single-precision running count stops growing here (2^24 + 1 rounds back to 2^24).
 constexpr std::uint32_t kFloatCountLimit = 1u << 24;
 
-bool inBand(int r, int c, int rows, int cols) {
-  return r <= rows / kBandFraction || r >= rows - rows / kBandFraction || c <= cols / kBandFraction ||
-         c >= cols - cols / kBandFraction;
+// Calls visit(pixel) for every band pixel, row by row: a band row whole, any
+// other row only at its two side strips.
+template <typename Visit>
+void forEachBandPixel(const cv::Mat& bgr, Visit visit) {
+  const int rows = bgr.rows;
+  const int cols = bgr.cols;
+  const int leftEnd = cols / kBandFraction + 1;                    // columns c <= C / 5
+  const int rightStart = std::max(cols - cols / kBandFraction, leftEnd);  // columns c >= C - C / 5
+  for (int r = 0; r < rows; ++r) {
+    const cv::Vec3b* px = bgr.ptr<cv::Vec3b>(r);
+    const bool wholeRow = r <= rows / kBandFraction || r >= rows - rows / kBandFraction;
+    if (wholeRow || leftEnd >= cols) {
+      for (int c = 0; c < cols; ++c) visit(px[c]);
+    } else {
+      for (int c = 0; c < leftEnd; ++c) visit(px[c]);
+      for (int c = rightStart; c < cols; ++c) visit(px[c]);
+    }
+  }
 }
 
 }  // namespace
@@ -43,29 +59,20 @@ BackgroundEstimate estimateBackgroundColor(const cv::Mat& image) {
     return estimate;
   }
   const cv::Mat bgr = toThreeChannels(image);
-  const int rows = bgr.rows;
-  const int cols = bgr.cols;
 
   // Colour key = red + (green << 8) + (blue << 16). Instead of one counter per
   // possible colour, the band's pixels are sorted by blue (the key's top byte)
   // and each blue value's pixels are counted in a table of 2^16 green/red keys:
   // the same counts, visited in increasing key order.
   std::vector<std::uint32_t> perBlue(257, 0);
-  for (int r = 0; r < rows; ++r) {
-    const cv::Vec3b* px = bgr.ptr<cv::Vec3b>(r);
-    for (int c = 0; c < cols; ++c)
-      if (inBand(r, c, rows, cols)) ++perBlue[px[c][0] + 1];
-  }
+  forEachBandPixel(bgr, [&](const cv::Vec3b& p) { ++perBlue[p[0] + 1]; });
   for (int b = 0; b < 256; ++b) perBlue[b + 1] += perBlue[b];  // start of each blue's run
   const std::uint32_t bandPixels = perBlue[256];
   std::vector<std::uint16_t> greenRed(bandPixels);
   std::vector<std::uint32_t> next(perBlue.begin(), perBlue.end() - 1);
-  for (int r = 0; r < rows; ++r) {
-    const cv::Vec3b* px = bgr.ptr<cv::Vec3b>(r);
-    for (int c = 0; c < cols; ++c)
-      if (inBand(r, c, rows, cols))
-        greenRed[next[px[c][0]]++] = static_cast<std::uint16_t>(px[c][2] | (px[c][1] << 8));
-  }
+  forEachBandPixel(bgr, [&](const cv::Vec3b& p) {
+    greenRed[next[p[0]]++] = static_cast<std::uint16_t>(p[2] | (p[1] << 8));
+  });
 
   // Largest counter; among equal counters the smallest key (strictly greater replaces).
   std::vector<std::uint32_t> counts(1u << 16, 0);
