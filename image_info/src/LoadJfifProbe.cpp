@@ -1,0 +1,125 @@
+// Walk a JPEG's markers up to the first scan: the coding process of its frame
+// header and the ICC profile split over its APP2 segments.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "jfif_probe.h"
+#include "picture_facts.h"
+
+namespace photoline::jfif {
+namespace {
+
+constexpr int kMarkerPrefix = 0xFF;
+constexpr int kStartOfImage = 0xD8;
+constexpr int kEndOfImage = 0xD9;
+constexpr int kStartOfScan = 0xDA;
+constexpr int kApp2 = 0xE2;
+constexpr int kFirstFrameMarker = 0xC0;
+constexpr int kLastFrameMarker = 0xCF;
+constexpr int kHuffmanTables = 0xC4;      // in the frame-marker range, but no frame
+constexpr int kJpegExtension = 0xC8;
+constexpr int kArithmeticConditioning = 0xCC;
+// An APP2 ICC segment: this tag, then its 1-based sequence number and the count.
+constexpr char kIccTag[] = "ICC_PROFILE";  // with its terminator: 12 bytes
+constexpr std::size_t kIccHeaderBytes = sizeof kIccTag + 2;
+
+class File {
+ public:
+  explicit File(const char* path) : file_(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
+  ~File() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::FILE* file_;
+};
+
+bool standalone(int marker) {
+  return marker == 0x01 || marker == kStartOfImage || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+bool frameHeader(int marker) {
+  return marker >= kFirstFrameMarker && marker <= kLastFrameMarker && marker != kHuffmanTables &&
+         marker != kJpegExtension && marker != kArithmeticConditioning;
+}
+
+// The ICC chunks seen so far, by sequence number.
+struct IccChunks {
+  int count = 0;
+  bool broken = false;
+  std::vector<std::vector<unsigned char>> chunks;
+
+  void add(const std::vector<unsigned char>& segment) {
+    if (segment.size() < kIccHeaderBytes || std::memcmp(segment.data(), kIccTag, sizeof kIccTag) != 0) return;
+    const int sequence = segment[sizeof kIccTag];
+    const int total = segment[sizeof kIccTag + 1];
+    if (count == 0 && total > 0) {
+      count = total;
+      chunks.assign(static_cast<std::size_t>(total), {});
+    }
+    if (total != count || sequence < 1 || sequence > count || !chunks[sequence - 1].empty()) {
+      broken = true;
+      return;
+    }
+    chunks[sequence - 1].assign(segment.begin() + kIccHeaderBytes, segment.end());
+  }
+
+  // The whole profile, or nothing when a chunk is missing or the set is inconsistent.
+  std::vector<unsigned char> assemble() const {
+    std::vector<unsigned char> profile;
+    if (broken || count == 0) return profile;
+    for (const auto& chunk : chunks) {
+      if (chunk.empty()) return {};
+      profile.insert(profile.end(), chunk.begin(), chunk.end());
+    }
+    return profile;
+  }
+};
+
+std::unique_ptr<wchar_t[]> copyText(const std::wstring& text) {
+  auto copy = std::make_unique<wchar_t[]>(text.size() + 1);  // zero-filled
+  std::copy(text.begin(), text.end(), copy.get());
+  return copy;
+}
+
+}  // namespace
+
+JfifProbeInfo LoadJfifProbe(wchar_t* path) {
+  JfifProbeInfo result;
+  IccChunks icc;
+  const auto narrow = picture_facts::narrowImagePath(path);
+  File file(narrow ? narrow->c_str() : nullptr);
+  std::FILE* f = file.get();
+  if (f != nullptr && std::fgetc(f) == kMarkerPrefix && std::fgetc(f) == kStartOfImage) {
+    for (;;) {
+      int c = std::fgetc(f);
+      if (c != kMarkerPrefix) break;  // end of file, or not a marker where one belongs
+      while (c == kMarkerPrefix) c = std::fgetc(f);  // fill bytes
+      if (c == EOF || c == kEndOfImage || c == kStartOfScan) break;
+      if (standalone(c)) continue;
+      const int high = std::fgetc(f);
+      const int low = std::fgetc(f);
+      if (high == EOF || low == EOF) break;
+      const int length = (high << 8) | low;  // counts its own two bytes
+      if (length < 2) break;
+      const std::size_t payload = static_cast<std::size_t>(length - 2);
+      if (c == kApp2) {
+        std::vector<unsigned char> segment(payload);
+        if (std::fread(segment.data(), 1, payload, f) != payload) break;
+        icc.add(segment);
+        continue;
+      }
+      if (frameHeader(c) && result.codingProcess == kNoFrameHeader) result.codingProcess = c - kFirstFrameMarker;
+      if (std::fseek(f, static_cast<long>(payload), SEEK_CUR) != 0) break;
+    }
+  }
+  const std::vector<unsigned char> profile = icc.assemble();
+  result.profileDescription = copyText(picture_facts::profileDescription(profile.data(), profile.size()));
+  return result;
+}
+
+}  // namespace photoline::jfif

@@ -1,0 +1,14 @@
+#pragma once
+// DNG size probe: the full-resolution image of a DNG file's TIFF structure.
+#include <cstdint>
+
+namespace photoline::rawsheet {
+
+struct DNGInfo {
+  std::int32_t width = 0;   // 0 when the file holds no readable full-resolution image
+  std::int32_t height = 0;
+};
+
+DNGInfo GetDNGInfo(wchar_t* path);
+
+}  // namespace photoline::rawsheet

@@ -1,0 +1,962 @@
+// PictureFacts: the reading routes, the profile names, the JPEG and DNG
+// probes and the exiftool colour-space guess.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <lcms2.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "PictureFacts/PictureFacts.h"
+#include "common/paths.h"
+#include "jfif_probe.h"
+#include "picture_facts.h"
+#include "rawsheet_probe.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photoline::testkit::readFile;
+using photoline::testkit::samplePath;
+using photoline::testkit::ScratchDir;
+namespace pf = photoline::picture_facts;
+
+using Bytes = std::vector<unsigned char>;
+
+ImageInfo facts(const std::string& path) {
+  std::wstring wide = photoline::widenPath(path);
+  return GetPictureFacts(wide.data());
+}
+
+ProfileInfo profileOf(const std::string& path) {
+  std::wstring wide = photoline::widenPath(path);
+  return ProfileName(wide.data());
+}
+
+std::u16string nameOf(const ProfileInfo& profile) { return std::u16string(profile.name); }
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+Bytes bytesOf(const std::string& path) {
+  const std::string s = readFile(path);
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes encode(const std::string& ext, const cv::Mat& image, const std::vector<int>& params = {}) {
+  std::vector<unsigned char> out;
+  EXPECT_TRUE(cv::imencode(ext, image, out, params));
+  return out;
+}
+
+cv::Mat gradient(int width, int height, int type) {
+  cv::Mat m(height, width, type);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < m.channels(); ++c) {
+        const int v = (x * 7 + y * 3 + c * 50) % 256;
+        if (m.depth() == CV_8U) m.ptr<unsigned char>(y)[x * m.channels() + c] = static_cast<unsigned char>(v);
+        if (m.depth() == CV_16U) m.ptr<unsigned short>(y)[x * m.channels() + c] = static_cast<unsigned short>(v * 257);
+        if (m.depth() == CV_32F) m.ptr<float>(y)[x * m.channels() + c] = static_cast<float>(v) / 255.0f;
+      }
+  return m;
+}
+
+// An ICC profile made by Little CMS, with the given description.
+Bytes iccProfile(const wchar_t* description = nullptr) {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  if (description != nullptr) {
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetWide(mlu, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+  }
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+std::u16string builtInSrgbName() {
+  const Bytes icc = iccProfile();
+  const std::wstring text = pf::profileDescription(icc.data(), icc.size());
+  return std::u16string(text.begin(), text.end());
+}
+
+// An initial record, to compare the fields a route must leave alone.
+void expectInitialExceptSize(const ImageInfo& info) {
+  EXPECT_EQ(info.channels, -1);
+  EXPECT_EQ(info.interlace, -1);
+  EXPECT_EQ(info.jpegProbeValue, -1);
+  EXPECT_EQ(info.bitDepth, -1);
+  EXPECT_EQ(info.bitsPerPixel, -1);
+  EXPECT_EQ(info.reserved1, -1);
+  EXPECT_EQ(info.colorType, -1);
+  EXPECT_EQ(info.reserved2, -1);
+  EXPECT_FALSE(info.transparent);
+  for (unsigned char b : info.reserved3) EXPECT_EQ(b, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A stand-in for exiftool on the search path: it records its arguments and
+// prints a chosen answer, so a test sees whether and how the guess ran.
+class FakeExiftool {
+ public:
+  FakeExiftool() {
+    const char* old = std::getenv("PATH");
+    oldPath_ = old != nullptr ? old : "";
+    writeText(dir_.file("exiftool"),
+              "#!/bin/sh\n"
+              "d=$(dirname \"$0\")\n"
+              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/args\"\n"
+              "cat \"$d/answer\" 2>/dev/null\n"
+              "exit 3\n");
+    fs::permissions(dir_.file("exiftool"), fs::perms::owner_all);
+    setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeExiftool() { setenv("PATH", oldPath_.c_str(), 1); }
+  FakeExiftool(const FakeExiftool&) = delete;
+  FakeExiftool& operator=(const FakeExiftool&) = delete;
+
+  void answer(const std::string& text) { writeText(dir_.file("answer"), text); }
+  bool ran() const { return fs::exists(dir_.file("args")); }
+  std::vector<std::string> args() const {
+    std::vector<std::string> out;
+    const std::string all = readFile(dir_.file("args"));
+    std::size_t start = 0;
+    for (std::size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+      out.push_back(all.substr(start, end - start));
+    return out;
+  }
+
+ private:
+  ScratchDir dir_;
+  std::string oldPath_;
+};
+
+const char* const kSrgbAnswer = "[EXIF] ColorSpace: sRGB\n[EXIF] InteropIndex: R98 - DCF basic file (sRGB)\n";
+const char* const kAdobeAnswer =
+    "[EXIF] ColorSpace: Uncalibrated\n[EXIF] InteropIndex: R03 - DCF option file (Adobe RGB)\n"
+    "[EXIF] WhitePoint: 0.3127 0.329\n[EXIF] PrimaryChromaticities: 0.64 0.33 0.21 0.71 0.15 0.06\n"
+    "[EXIF] Gamma: 2.2\n";
+
+// ---------------------------------------------------------------------------
+// A small TIFF writer for DNG fixtures.
+struct TiffEntry {
+  std::uint16_t tag;
+  std::uint16_t type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 7 UNDEFINED, 10 SRATIONAL
+  std::uint32_t count;
+  Bytes data;          // the value bytes, already in the file's byte order
+  int blob = -1;       // or: a LONG offset to this blob / to IFD number -(blob + 2)
+};
+
+class TiffWriter {
+ public:
+  explicit TiffWriter(bool bigEndian) : big_(bigEndian) {}
+
+  Bytes u16(std::uint32_t v) const {
+    return big_ ? Bytes{static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}
+                : Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+  }
+  Bytes u32(std::uint32_t v) const {
+    Bytes b(4);
+    for (int i = 0; i < 4; ++i) b[big_ ? 3 - i : i] = static_cast<unsigned char>(v >> (8 * i));
+    return b;
+  }
+  TiffEntry shortEntry(std::uint16_t tag, std::uint32_t v) const { return {tag, 3, 1, u16(v)}; }
+  TiffEntry longEntry(std::uint16_t tag, std::uint32_t v) const { return {tag, 4, 1, u32(v)}; }
+  TiffEntry bytesEntry(std::uint16_t tag, std::uint16_t type, const Bytes& b) const {
+    return {tag, type, static_cast<std::uint32_t>(b.size()), b};
+  }
+  TiffEntry offsetToBlob(std::uint16_t tag, int blob) const { return {tag, 4, 1, {}, blob}; }
+  TiffEntry offsetToIfd(std::uint16_t tag, int ifd) const { return {tag, 4, 1, {}, -(ifd + 2)}; }
+
+  int addBlob(Bytes b) {
+    blobs_.push_back(std::move(b));
+    return static_cast<int>(blobs_.size()) - 1;
+  }
+  // Directories are chained in the order added only when `chained` is set;
+  // others are reached through SubIFD entries.
+  int addIfd(std::vector<TiffEntry> entries, bool chained = false) {
+    std::sort(entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    ifds_.push_back({std::move(entries), chained});
+    return static_cast<int>(ifds_.size()) - 1;
+  }
+
+  Bytes build() const {
+    // Layout: header, directories, then every out-of-line value and blob.
+    std::vector<std::uint32_t> ifdOffsets;
+    std::uint32_t pos = 8;
+    for (const auto& ifd : ifds_) {
+      ifdOffsets.push_back(pos);
+      pos += 2 + 12 * static_cast<std::uint32_t>(ifd.entries.size()) + 4;
+    }
+    Bytes tail;
+    auto place = [&](const Bytes& b) {
+      if ((pos + tail.size()) % 2) tail.push_back(0);
+      const auto at = static_cast<std::uint32_t>(pos + tail.size());
+      tail.insert(tail.end(), b.begin(), b.end());
+      return at;
+    };
+    std::vector<std::uint32_t> blobOffsets;
+    for (const auto& b : blobs_) blobOffsets.push_back(place(b));
+    Bytes out = big_ ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    append(out, u16(42));
+    append(out, u32(8));
+    for (std::size_t i = 0; i < ifds_.size(); ++i) {
+      append(out, u16(static_cast<std::uint32_t>(ifds_[i].entries.size())));
+      for (const auto& e : ifds_[i].entries) {
+        append(out, u16(e.tag));
+        append(out, u16(e.type));
+        append(out, u32(e.count));
+        if (e.blob >= 0) {
+          append(out, u32(blobOffsets[e.blob]));
+        } else if (e.blob <= -2) {
+          append(out, u32(ifdOffsets[-(e.blob + 2)]));
+        } else if (e.data.size() <= 4) {
+          Bytes v = e.data;
+          v.resize(4, 0);
+          append(out, v);
+        } else {
+          append(out, u32(place(e.data)));
+        }
+      }
+      const bool chainNext = i + 1 < ifds_.size() && ifds_[i + 1].chained;
+      append(out, u32(chainNext ? ifdOffsets[i + 1] : 0));
+    }
+    append(out, tail);
+    return out;
+  }
+
+ private:
+  struct Ifd {
+    std::vector<TiffEntry> entries;
+    bool chained;
+  };
+  static void append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+  bool big_;
+  std::vector<Bytes> blobs_;
+  std::vector<Ifd> ifds_;
+};
+
+// A DNG LibRaw can open: 16-bit uncompressed Bayer data, optionally behind
+// an RGB thumbnail in IFD0 with the main image in a SubIFD.
+Bytes makeDng(int width, int height, bool thumbnail, const Bytes& icc = {}, bool bigEndian = false) {
+  TiffWriter t(bigEndian);
+  const int raw = t.addBlob(Bytes(static_cast<std::size_t>(width) * height * 2, 0x10));
+  std::vector<TiffEntry> main = {
+      t.longEntry(254, 0),      t.longEntry(256, width),         t.longEntry(257, height),
+      t.shortEntry(258, 16),    t.shortEntry(259, 1),            t.shortEntry(262, 32803),
+      t.offsetToBlob(273, raw), t.shortEntry(277, 1),            t.longEntry(278, height),
+      t.longEntry(279, static_cast<std::uint32_t>(width) * height * 2), t.shortEntry(284, 1),
+      {33421, 3, 2, [&] { Bytes b = t.u16(2); Bytes c = t.u16(2); b.insert(b.end(), c.begin(), c.end()); return b; }()},
+      t.bytesEntry(33422, 1, {0, 1, 1, 2}),
+  };
+  Bytes matrix;
+  for (int i = 0; i < 9; ++i) {
+    const Bytes n = t.u32(i % 4 == 0 ? 10000 : 0), d = t.u32(10000);
+    matrix.insert(matrix.end(), n.begin(), n.end());
+    matrix.insert(matrix.end(), d.begin(), d.end());
+  }
+  std::vector<TiffEntry> camera = {
+      t.bytesEntry(271, 2, {'T', 'e', 's', 't', 0}),
+      t.bytesEntry(272, 2, {'M', 'o', 'd', 'e', 'l', 0}),
+      t.bytesEntry(50706, 1, {1, 4, 0, 0}),
+      t.bytesEntry(50708, 2, {'T', 'e', 's', 't', ' ', 'M', 'o', 'd', 'e', 'l', 0}),
+      {50721, 10, 9, matrix},
+      t.shortEntry(50778, 21),
+  };
+  if (!icc.empty()) camera.push_back(t.bytesEntry(34675, 7, icc));
+  if (thumbnail) {
+    const int pixels = t.addBlob(Bytes(8 * 6 * 3, 0x80));
+    std::vector<TiffEntry> ifd0 = {t.longEntry(254, 1),        t.longEntry(256, 8),     t.longEntry(257, 6),
+                                   t.shortEntry(258, 8),       t.shortEntry(259, 1),    t.shortEntry(262, 2),
+                                   t.offsetToBlob(273, pixels), t.shortEntry(277, 3),   t.longEntry(278, 6),
+                                   t.longEntry(279, 8 * 6 * 3), t.offsetToIfd(330, 1)};
+    ifd0.insert(ifd0.end(), camera.begin(), camera.end());
+    t.addIfd(ifd0);
+    t.addIfd(main);
+  } else {
+    main.insert(main.end(), camera.begin(), camera.end());
+    t.addIfd(main);
+  }
+  return t.build();
+}
+
+// ---------------------------------------------------------------------------
+// A JPEG with the given APP2 segments inserted right after its SOI marker.
+Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (const auto& p : payloads) {
+    const std::size_t length = p.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+Bytes iccChunk(const Bytes& icc, std::size_t from, std::size_t to, int sequence, int count) {
+  Bytes p = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<unsigned char>(sequence),
+             static_cast<unsigned char>(count)};
+  p.insert(p.end(), icc.begin() + static_cast<long>(from), icc.begin() + static_cast<long>(to));
+  return p;
+}
+
+// A 24-bit BMP whose info header is the 124-byte V5 form.
+Bytes bmpV5(const cv::Mat& image) {
+  Bytes v3 = encode(".bmp", image);
+  const std::size_t extra = 124 - 40;
+  Bytes out(v3.begin(), v3.begin() + 14 + 40);
+  out.insert(out.end(), extra, 0);
+  out.insert(out.end(), v3.begin() + 14 + 40, v3.end());
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  put32(2, static_cast<std::uint32_t>(out.size()));
+  put32(10, 14 + 124);
+  put32(14, 124);
+  return out;
+}
+
+// ===========================================================================
+
+TEST(FormatFromExtension, PicksTheRouteByTheLastExtension) {
+  const struct {
+    const wchar_t* path;
+    int format;
+  } cases[] = {
+      {L"photo.jpg", 2},         {L"photo.JPG", 2},        {L"photo.Jpeg", 2},      {L"photo.jpe", 2},
+      {L"a.b/photo.png", 13},    {L"archive.tar.TIF", 18}, {L"photo.tiff", 18},     {L"photo.targa", 17},
+      {L"photo.bmp", 0},         {L"photo.webp", 35},      {L"photo.jxr", 36},      {L"photo.iff", 5},
+      {L"photo.dng", 37},        {L"photo.DNG", 37},       {L"photo.tga", -1},      {L"photo.cr2", -1},
+      {L"photo.NEF", -1},        {L"photo", -1},           {L"photo.", -1},         {L"dir.v2/photo", -1},
+      {L"photo.jpg ", -1},       {L"photo.\u00e9", -1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(pf::formatFromExtension(cases[i].path), cases[i].format) << "case " << i;
+  EXPECT_EQ(pf::formatFromExtension(nullptr), -1);
+}
+
+TEST(Records, StartFromMinusOneWithZeroStatusesAndEmptyNames) {
+  const ImageInfo info = pf::initialImageInfo();
+  EXPECT_EQ(info.width, -1);
+  EXPECT_EQ(info.height, -1);
+  expectInitialExceptSize(info);
+  EXPECT_EQ(info.profile.status, 0);
+  EXPECT_EQ(info.status, 0);
+  EXPECT_TRUE(nameOf(info.profile).empty());
+  const ProfileInfo profile = pf::initialProfileInfo();
+  EXPECT_EQ(profile.status, 0);
+  EXPECT_TRUE(nameOf(profile).empty());
+}
+
+TEST(Records, NamesAreCutAt255UnitsWithoutSplittingACharacter) {
+  char16_t name[pf::kNameUnits];
+  std::memset(name, 0x55, sizeof name);
+
+  pf::setName(name, std::wstring(300, L'x'));
+  EXPECT_EQ(std::u16string(name), std::u16string(255, u'x'));
+  EXPECT_EQ(name[255], 0);
+
+  // A character outside the BMP needs two units: it is dropped whole when
+  // only one unit is left.
+  pf::setName(name, std::wstring(254, L'a') + L"\U0001F600tail");
+  EXPECT_EQ(std::u16string(name), std::u16string(254, u'a'));
+  pf::setName(name, std::wstring(253, L'a') + L"\U0001F600");
+  EXPECT_EQ(std::u16string(name), std::u16string(253, u'a') + u"\U0001F600");
+
+  // What is not a Unicode scalar value becomes U+FFFD; the rest of the field is zeroed.
+  pf::setName(name, std::wstring(L"a") + static_cast<wchar_t>(0xD800) + static_cast<wchar_t>(0x110000));
+  EXPECT_EQ(std::u16string(name), u"a\uFFFD\uFFFD");
+  for (std::size_t i = 3; i < pf::kNameUnits; ++i) ASSERT_EQ(name[i], 0) << i;
+}
+
+TEST(ProfileDescription, ReadsTheEnglishDescriptionOrNothing) {
+  const Bytes icc = iccProfile(L"Studio \u00e9clairage");
+  EXPECT_EQ(pf::profileDescription(icc.data(), icc.size()), L"Studio \u00e9clairage");
+  EXPECT_EQ(pf::profileDescription(icc.data(), icc.size() / 3), L"");  // cut profile
+  const Bytes junk(512, 0x42);
+  EXPECT_EQ(pf::profileDescription(junk.data(), junk.size()), L"");
+  EXPECT_EQ(pf::profileDescription(nullptr, 0), L"");
+}
+
+// ===========================================================================
+// PNG route
+
+TEST(PngRoute, RgbaWithoutProfile) {
+  ScratchDir dir;
+  writeBytes(dir.file("rgba.png"), encode(".png", gradient(100, 50, CV_8UC4)));
+  FakeExiftool exiftool;
+  const ImageInfo info = facts(dir.file("rgba.png"));
+  EXPECT_EQ(info.width, 100);
+  EXPECT_EQ(info.height, 50);
+  EXPECT_EQ(info.channels, 4);
+  EXPECT_EQ(info.bitDepth, 8);
+  EXPECT_EQ(info.bitsPerPixel, 32);
+  EXPECT_EQ(info.colorType, 6);
+  EXPECT_TRUE(info.transparent);
+  EXPECT_EQ(info.interlace, 0);
+  EXPECT_EQ(info.jpegProbeValue, -1);
+  EXPECT_EQ(info.reserved1, -1);
+  EXPECT_EQ(info.reserved2, -1);
+  EXPECT_EQ(info.profile.status, 0);
+  EXPECT_TRUE(nameOf(info.profile).empty());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_FALSE(exiftool.ran());  // colour type 6: no guess
+}
+
+TEST(PngRoute, LayoutsFromTheHeader) {
+  const struct {
+    int type;
+    int channels, bitDepth, bitsPerPixel, colorType;
+    bool transparent;
+  } cases[] = {
+      {CV_8UC1, 1, 8, 8, 0, false},
+      {CV_16UC1, 1, 16, 16, 0, false},
+      {CV_16UC3, 3, 16, 48, 2, false},
+      {CV_16UC4, 4, 16, 64, 6, true},
+  };
+  ScratchDir dir;
+  FakeExiftool exiftool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    writeBytes(dir.file("p.png"), encode(".png", gradient(9, 4, c.type)));
+    const ImageInfo info = facts(dir.file("p.png"));
+    EXPECT_EQ(info.width, 9);
+    EXPECT_EQ(info.height, 4);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.bitDepth, c.bitDepth);
+    EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel);
+    EXPECT_EQ(info.colorType, c.colorType);
+    EXPECT_EQ(info.transparent, c.transparent);
+    EXPECT_EQ(info.status, 0);
+  }
+}
+
+TEST(PngRoute, RgbWithoutProfileTakesTheGuess) {
+  ScratchDir dir;
+  writeBytes(dir.file("rgb.png"), encode(".png", gradient(6, 5, CV_8UC3)));
+  FakeExiftool exiftool;
+  exiftool.answer(kSrgbAnswer);
+  const ImageInfo info = facts(dir.file("rgb.png"));
+  EXPECT_EQ(info.colorType, 2);
+  EXPECT_EQ(nameOf(info.profile), u"sRGB IEC61966-2.1");
+  // ProfileName never guesses.
+  EXPECT_TRUE(nameOf(profileOf(dir.file("rgb.png"))).empty());
+}
+
+TEST(PngRoute, EmbeddedProfileThroughBothExports) {
+  FakeExiftool exiftool;
+  const ImageInfo info = facts(samplePath("astronaut.png"));
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.width, 512);
+  EXPECT_EQ(info.colorType, 2);
+  EXPECT_EQ(nameOf(info.profile), u"sRGB IEC61966-2.1");
+  EXPECT_FALSE(exiftool.ran());  // a name already: no guess
+  const ProfileInfo profile = profileOf(samplePath("astronaut.png"));
+  EXPECT_EQ(profile.status, 0);
+  EXPECT_EQ(nameOf(profile), u"sRGB IEC61966-2.1");
+}
+
+TEST(PngRoute, UnreadableFiles) {
+  ScratchDir dir;
+  const Bytes png = bytesOf(samplePath("smarties.png"));
+  writeBytes(dir.file("zero.png"), {});
+  writeBytes(dir.file("jpeg.png"), bytesOf(samplePath("rocket.jpg")));
+  writeBytes(dir.file("random.png"), Bytes(3000, 0xA7));
+  writeBytes(dir.file("cut-in-header.png"), Bytes(png.begin(), png.begin() + 20));
+  FakeExiftool exiftool;
+  for (const char* name : {"zero.png", "jpeg.png", "random.png", "cut-in-header.png"}) {
+    SCOPED_TRACE(name);
+    const ImageInfo info = facts(dir.file(name));
+    EXPECT_EQ(info.status, 5);
+    EXPECT_EQ(info.width, -1);
+    expectInitialExceptSize(info);
+    // ProfileName: no profile, but done.
+    const ProfileInfo profile = profileOf(dir.file(name));
+    EXPECT_EQ(profile.status, 0);
+    EXPECT_TRUE(nameOf(profile).empty());
+  }
+  EXPECT_FALSE(exiftool.ran());
+}
+
+TEST(PngRoute, MissingFileIsReportedOnStandardOutput) {
+  ScratchDir dir;
+  testing::internal::CaptureStdout();
+  const ImageInfo info = facts(dir.file("missing.png"));
+  const ProfileInfo profile = profileOf(dir.file("missing.png"));
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "_wfopen failed!\n_wfopen failed!\n");
+  EXPECT_EQ(info.status, 5);
+  EXPECT_EQ(profile.status, 5);
+}
+
+// ===========================================================================
+// Image-library route
+
+TEST(ImageLibraryRoute, SampleLayouts) {
+  const struct {
+    const char* file;
+    int type;
+    int channels, bitsPerPixel, colorType;
+  } cases[] = {
+      {"rgb.bmp", CV_8UC3, 3, 24, 2},       // 24-bit BMP
+      {"grey.bmp", CV_8UC1, 1, 8, 1},       // 8-bit palette of greys: min-is-black
+      {"rgb16.tif", CV_16UC3, 3, 48, 2},    // FIT_RGB16: two bytes a sample
+      {"rgbaf.tif", CV_32FC4, 4, 128, 4},   // FIT_RGBAF: four bytes a sample
+      {"rgba.tif", CV_8UC4, 4, 32, 4},
+  };
+  ScratchDir dir;
+  FakeExiftool exiftool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(cv::imwrite(dir.file(c.file), gradient(10, 7, c.type)));
+    const ImageInfo info = facts(dir.file(c.file));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.width, 10);
+    EXPECT_EQ(info.height, 7);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel);
+    EXPECT_EQ(info.colorType, c.colorType);
+    EXPECT_EQ(info.interlace, -1);
+    EXPECT_EQ(info.bitDepth, -1);
+    EXPECT_EQ(info.jpegProbeValue, -1);
+  }
+}
+
+TEST(ImageLibraryRoute, RgbBmpWithoutProfileAsksExiftool) {
+  ScratchDir dir;
+  ASSERT_TRUE(cv::imwrite(dir.file("rgb.bmp"), gradient(10, 7, CV_8UC3)));
+  {
+    FakeExiftool exiftool;
+    exiftool.answer(kAdobeAnswer);
+    const ImageInfo info = facts(dir.file("rgb.bmp"));
+    EXPECT_EQ(nameOf(info.profile), u"Adobe RGB (1998)");
+    const std::vector<std::string> expected = {"-a",     "-S",     "-G0", "-ColorSpace", "-InteropIndex", "-WhitePoint",
+                                               "-PrimaryChromaticities", "-Gamma", "-ICC_Profile:all",
+                                               dir.file("rgb.bmp")};
+    EXPECT_EQ(exiftool.args(), expected);
+  }
+  // The real exiftool finds no colour-space tags in a plain BMP.
+  const ImageInfo info = facts(dir.file("rgb.bmp"));
+  EXPECT_EQ(info.status, 0);
+  EXPECT_TRUE(nameOf(info.profile).empty());
+}
+
+TEST(ImageLibraryRoute, JpegWithEmbeddedProfile) {
+  FakeExiftool exiftool;
+  const ImageInfo info = facts(samplePath("rocket.jpg"));
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.width, 640);
+  EXPECT_EQ(info.height, 427);
+  EXPECT_EQ(info.channels, 3);
+  EXPECT_EQ(info.bitsPerPixel, 24);
+  EXPECT_EQ(info.colorType, 2);
+  EXPECT_EQ(info.jpegProbeValue, 0);  // baseline
+  EXPECT_EQ(nameOf(info.profile), u"Adobe RGB (1998)");
+  EXPECT_FALSE(exiftool.ran());
+  const ProfileInfo profile = profileOf(samplePath("rocket.jpg"));
+  EXPECT_EQ(profile.status, 0);
+  EXPECT_EQ(nameOf(profile), u"Adobe RGB (1998)");
+}
+
+TEST(ImageLibraryRoute, JpegWithoutProfileGetsTheRealGuess) {
+  // This photo carries EXIF ColorSpace and InteropIndex but no ICC profile.
+  const ImageInfo info = facts(samplePath("text_defocus.jpg"));
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(nameOf(info.profile), u"sRGB IEC61966-2.1");
+}
+
+TEST(ImageLibraryRoute, UnreadableFilesGiveStatus5AndNoGuess) {
+  ScratchDir dir;
+  const Bytes jpeg = bytesOf(samplePath("go-turns-two-280x360.jpeg"));
+  writeBytes(dir.file("zero.jpg"), {});
+  writeBytes(dir.file("png.jpg"), bytesOf(samplePath("smarties.png")));
+  writeBytes(dir.file("random.jpg"), Bytes(5000, 0x3C));
+  writeBytes(dir.file("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + 100));
+  writeBytes(dir.file("v5.bmp"), bmpV5(gradient(12, 8, CV_8UC3)));
+  writeBytes(dir.file("random.tif"), Bytes(5000, 0x3C));
+  writeBytes(dir.file("random.gif"), Bytes(5000, 0x3C));
+  FakeExiftool exiftool;
+  for (const char* name : {"missing.jpg", "zero.jpg", "png.jpg", "random.jpg", "cut.jpg", "v5.bmp", "random.tif",
+                           "random.gif"}) {
+    SCOPED_TRACE(name);
+    const ImageInfo info = facts(dir.file(name));
+    EXPECT_EQ(info.status, 5);
+    EXPECT_EQ(info.width, -1);
+    EXPECT_EQ(info.height, -1);
+    expectInitialExceptSize(info);
+    EXPECT_EQ(info.profile.status, 0);
+    EXPECT_TRUE(nameOf(info.profile).empty());
+    EXPECT_EQ(profileOf(dir.file(name)).status, 5);
+  }
+  EXPECT_FALSE(exiftool.ran());
+}
+
+// ===========================================================================
+// JPEG header probe
+
+TEST(JfifProbe, CodingProcessAndProfileDescription) {
+  std::wstring rocket = photoline::widenPath(samplePath("rocket.jpg"));
+  const auto probe = photoline::jfif::LoadJfifProbe(rocket.data());
+  EXPECT_EQ(probe.codingProcess, 0);
+  EXPECT_EQ(std::wstring(probe.profileDescription.get()), L"Adobe RGB (1998)");
+
+  ScratchDir dir;
+  writeBytes(dir.file("progressive.jpg"), encode(".jpg", gradient(40, 30, CV_8UC3), {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+  std::wstring progressive = photoline::widenPath(dir.file("progressive.jpg"));
+  const auto p = photoline::jfif::LoadJfifProbe(progressive.data());
+  EXPECT_EQ(p.codingProcess, 2);
+  ASSERT_NE(p.profileDescription, nullptr);
+  EXPECT_EQ(p.profileDescription[0], L'\0');
+}
+
+TEST(JfifProbe, ReassemblesTheProfileFromItsSegments) {
+  const Bytes icc = iccProfile(L"Split across segments");
+  const Bytes jpeg = encode(".jpg", gradient(16, 16, CV_8UC3));
+  const std::size_t half = icc.size() / 2;
+  const Bytes first = iccChunk(icc, 0, half, 1, 2), second = iccChunk(icc, half, icc.size(), 2, 2);
+  const struct {
+    const char* name;
+    std::vector<Bytes> segments;
+    const wchar_t* description;
+  } cases[] = {
+      {"in order", {first, second}, L"Split across segments"},
+      {"out of order", {second, first}, L"Split across segments"},
+      {"one missing", {first}, L""},
+      {"repeated", {first, first, second}, L""},
+      {"not an ICC segment", {Bytes{'F', 'P', 'X', 'R', 0, 1, 2}}, L""},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file("p.jpg"), withApp2(jpeg, c.segments));
+    std::wstring path = photoline::widenPath(dir.file("p.jpg"));
+    const auto probe = photoline::jfif::LoadJfifProbe(path.data());
+    EXPECT_EQ(probe.codingProcess, 0);
+    EXPECT_EQ(std::wstring(probe.profileDescription.get()), c.description);
+  }
+  // Through the export: the probe's text is the profile name.
+  writeBytes(dir.file("p.jpg"), withApp2(jpeg, {second, first}));
+  EXPECT_EQ(nameOf(facts(dir.file("p.jpg")).profile), u"Split across segments");
+}
+
+TEST(JfifProbe, FilesThatAreNoJpeg) {
+  ScratchDir dir;
+  const Bytes jpeg = bytesOf(samplePath("rocket.jpg"));
+  writeBytes(dir.file("zero.jpg"), {});
+  writeBytes(dir.file("png.jpg"), bytesOf(samplePath("smarties.png")));
+  writeBytes(dir.file("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + 300));  // inside the ICC segment
+  writeBytes(dir.file("bad-length.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0x00, 0x01, 0xFF, 0xC0});
+  for (const char* name : {"missing.jpg", "zero.jpg", "png.jpg", "cut.jpg", "bad-length.jpg"}) {
+    SCOPED_TRACE(name);
+    std::wstring path = photoline::widenPath(dir.file(name));
+    const auto probe = photoline::jfif::LoadJfifProbe(path.data());
+    EXPECT_EQ(probe.codingProcess, -1);
+    ASSERT_NE(probe.profileDescription, nullptr);
+    EXPECT_EQ(probe.profileDescription[0], L'\0');
+  }
+}
+
+// ===========================================================================
+// DNG route and probe
+
+TEST(DngRoute, SizeFromTheProbeAndNothingElse) {
+  ScratchDir dir;
+  writeBytes(dir.file("shot.dng"), makeDng(64, 48, true, iccProfile()));
+  FakeExiftool exiftool;
+  const ImageInfo info = facts(dir.file("shot.dng"));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  expectInitialExceptSize(info);
+  EXPECT_EQ(info.profile.status, 0);
+  EXPECT_TRUE(nameOf(info.profile).empty());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_FALSE(exiftool.ran());
+  // The image library cannot read a DNG.
+  EXPECT_EQ(profileOf(dir.file("shot.dng")).status, 5);
+}
+
+TEST(DngRoute, UnreadableDngIsStatus5) {
+  ScratchDir dir;
+  writeBytes(dir.file("zero.dng"), {});
+  writeBytes(dir.file("random.dng"), Bytes(4000, 0x99));
+  for (const char* name : {"missing.dng", "zero.dng", "random.dng"}) {
+    SCOPED_TRACE(name);
+    const ImageInfo info = facts(dir.file(name));
+    EXPECT_EQ(info.width, 0);
+    EXPECT_EQ(info.height, 0);
+    expectInitialExceptSize(info);
+    EXPECT_EQ(info.status, 5);
+  }
+}
+
+TEST(DngProbe, FindsTheFullResolutionDirectory) {
+  // A second, larger preview in the chain must not be taken for the main image.
+  TiffWriter chained(false);
+  chained.addIfd({chained.longEntry(254, 1), chained.longEntry(256, 16), chained.longEntry(257, 12)});
+  chained.addIfd({chained.longEntry(254, 1), chained.longEntry(256, 4000), chained.longEntry(257, 3000)}, true);
+  chained.addIfd({chained.shortEntry(256, 300), chained.shortEntry(257, 200)}, true);  // subfile type 0 by default
+
+  // A directory whose next pointer leads back to itself.
+  TiffWriter loop(true);
+  loop.addIfd({loop.longEntry(254, 1), loop.longEntry(256, 5), loop.longEntry(257, 5)});
+  Bytes looped = loop.build();
+  looped[8 + 2 + 3 * 12 + 3] = 8;  // next IFD offset (big-endian) = 8
+
+  const Bytes dng = makeDng(30, 20, true);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int width, height;
+  } cases[] = {
+      {"thumbnail then SubIFD", dng, 30, 20},
+      {"big-endian main image in IFD0", makeDng(24, 10, false, {}, true), 24, 10},
+      {"chain of directories", chained.build(), 300, 200},
+      {"directory loop", looped, 0, 0},
+      {"truncated inside IFD0", Bytes(dng.begin(), dng.begin() + 40), 0, 0},
+      {"not a TIFF", Bytes(100, 'x'), 0, 0},
+      {"empty", {}, 0, 0},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file("p.dng"), c.bytes);
+    std::wstring path = photoline::widenPath(dir.file("p.dng"));
+    const auto info = photoline::rawsheet::GetDNGInfo(path.data());
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+  }
+}
+
+// ===========================================================================
+// Camera raw route
+
+TEST(RawRoute, OpensWithLibRawAndReadsTheEmbeddedProfile) {
+  ScratchDir dir;
+  writeBytes(dir.file("shot.cr2"), makeDng(64, 48, true, iccProfile()));
+  writeBytes(dir.file("plain"), makeDng(40, 32, false));
+  FakeExiftool exiftool;
+
+  const ImageInfo info = facts(dir.file("shot.cr2"));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  expectInitialExceptSize(info);
+  EXPECT_EQ(info.profile.status, 1);
+  EXPECT_EQ(nameOf(info.profile), builtInSrgbName());
+  EXPECT_EQ(info.status, 0);
+  const ProfileInfo profile = profileOf(dir.file("shot.cr2"));
+  EXPECT_EQ(profile.status, 1);
+  EXPECT_EQ(nameOf(profile), builtInSrgbName());
+
+  // No profile, no dot in the name: still the raw route, and never a guess.
+  const ImageInfo plain = facts(dir.file("plain"));
+  EXPECT_EQ(plain.width, 40);
+  EXPECT_EQ(plain.height, 32);
+  EXPECT_EQ(plain.profile.status, 0);
+  EXPECT_TRUE(nameOf(plain.profile).empty());
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(profileOf(dir.file("plain")).status, 0);
+  EXPECT_FALSE(exiftool.ran());
+}
+
+TEST(RawRoute, FileLibRawCannotOpen) {
+  ScratchDir dir;
+  writeBytes(dir.file("random.cr2"), Bytes(4000, 0x5A));
+  writeBytes(dir.file("zero.nef"), {});
+  ASSERT_TRUE(cv::imwrite(dir.file("photo.png"), gradient(8, 8, CV_8UC3)));
+  fs::rename(dir.file("photo.png"), dir.file("photo.tga"));
+  for (const char* name : {"random.cr2", "zero.nef", "photo.tga", "missing.cr2"}) {
+    SCOPED_TRACE(name);
+    const ImageInfo info = facts(dir.file(name));
+    EXPECT_EQ(info.width, 0);
+    EXPECT_EQ(info.height, 0);
+    expectInitialExceptSize(info);
+    EXPECT_EQ(info.status, 5);
+    const ProfileInfo profile = profileOf(dir.file(name));
+    EXPECT_EQ(profile.status, 0);
+    EXPECT_TRUE(nameOf(profile).empty());
+  }
+}
+
+// ===========================================================================
+// Colour-space guess
+
+TEST(ColorSpaceGuess, RulesOnCapturedOutput) {
+  const struct {
+    const char* name;
+    const char* captured;
+    const char* guess;
+  } cases[] = {
+      {"colour space and interop index", kSrgbAnswer, "sRGB IEC61966-2.1"},
+      {"all five tags", kAdobeAnswer, "Adobe RGB (1998)"},
+      {"all five, any case, several on one line",
+       "COLORSPACE interopINDEX\nwhitepoint\nPrimaryChromaticities GAMMA", "Adobe RGB (1998)"},
+      {"no interop index", "[EXIF] ColorSpace: sRGB\n[EXIF] WhitePoint: 1\n[EXIF] PrimaryChromaticities: 1\nGamma",
+       ""},
+      {"white point, primaries and gamma only", "WhitePoint\nPrimaryChromaticities\nGamma\n", ""},
+      {"MediaWhitePoint counts as a white point",
+       "[EXIF] ColorSpace: 1\n[EXIF] InteropIndex: R98\n[ICC_Profile] MediaWhitePoint: 0.9 1 1.1\n"
+       "PrimaryChromaticities\nGamma\n",
+       "Adobe RGB (1998)"},
+      {"values never matter", "[EXIF] ColorSpace: Adobe RGB\n[EXIF] InteropIndex: Adobe RGB\n", "sRGB IEC61966-2.1"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    const std::string guess = pf::guessFromExiftoolOutput(c.captured);
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(guess, c.guess);
+  }
+}
+
+TEST(ColorSpaceGuess, PrintsOneDebugLinePerOutputLine) {
+  testing::internal::CaptureStdout();
+  pf::guessFromExiftoolOutput("[EXIF] ColorSpace: sRGB\n\nlast without line feed");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "LINE-> [EXIF] ColorSpace: sRGB  length: 23\n"
+            "LINE->   length: 0\n"
+            "LINE-> last without line feed  length: 22\n");
+  testing::internal::CaptureStdout();
+  pf::guessFromExiftoolOutput("");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ColorSpaceGuess, CapturesStandardOutputThroughARemovedTemporaryFile) {
+  ScratchDir tmp;
+  const char* old = std::getenv("TMPDIR");
+  const std::string oldTmp = old != nullptr ? old : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  const std::string captured = pf::runAndCapture({"printf", "one\\ntwo"});
+  const std::string missing = pf::runAndCapture({"photoline-no-such-program"});
+  const bool empty = fs::is_empty(tmp.path());
+  if (old != nullptr) setenv("TMPDIR", oldTmp.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(captured, "one\ntwo");
+  EXPECT_EQ(missing, "");
+  EXPECT_TRUE(empty);
+}
+
+TEST(ColorSpaceGuess, ExiftoolMissingOrSilentGivesNoName) {
+  ScratchDir dir;
+  ASSERT_TRUE(cv::imwrite(dir.file("rgb.bmp"), gradient(4, 4, CV_8UC3)));
+  const char* old = std::getenv("PATH");
+  const std::string oldPath = old != nullptr ? old : "";
+  setenv("PATH", dir.path().c_str(), 1);  // no exiftool here
+  const ImageInfo info = facts(dir.file("rgb.bmp"));
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(info.status, 0);
+  EXPECT_TRUE(nameOf(info.profile).empty());
+}
+
+// ===========================================================================
+// Paths
+
+TEST(Paths, SpecialCharactersReachEveryReaderAndExiftoolUnchanged) {
+  ScratchDir dir;
+  const std::string odd = "blank 'single' \"double\" $HOME ; * \u00e9t\u00e9 \u5199\u771f";
+  const cv::Mat rgb = gradient(11, 5, CV_8UC3);
+  writeBytes(dir.file(odd + ".png"), encode(".png", rgb));
+  writeBytes(dir.file(odd + ".jpg"), bytesOf(samplePath("rocket.jpg")));
+  writeBytes(dir.file(odd + ".cr2"), makeDng(40, 30, false, iccProfile()));  // LibRaw wants 22 pixels a side
+  writeBytes(dir.file(odd + ".dng"), makeDng(20, 10, true));
+  writeBytes(dir.file(odd + ".bmp"), encode(".bmp", rgb));
+
+  FakeExiftool exiftool;
+  exiftool.answer(kSrgbAnswer);
+  EXPECT_EQ(facts(dir.file(odd + ".png")).width, 11);
+  EXPECT_EQ(exiftool.args().back(), dir.file(odd + ".png"));
+  EXPECT_EQ(nameOf(facts(dir.file(odd + ".jpg")).profile), u"Adobe RGB (1998)");
+  EXPECT_EQ(facts(dir.file(odd + ".cr2")).width, 40);
+  EXPECT_EQ(profileOf(dir.file(odd + ".cr2")).status, 1);
+  EXPECT_EQ(facts(dir.file(odd + ".dng")).width, 20);
+  const ImageInfo bmp = facts(dir.file(odd + ".bmp"));
+  EXPECT_EQ(bmp.width, 11);
+  EXPECT_EQ(nameOf(bmp.profile), u"sRGB IEC61966-2.1");
+  EXPECT_EQ(exiftool.args().back(), dir.file(odd + ".bmp"));
+}
+
+TEST(Paths, RealExiftoolReadsAnOddlyNamedFile) {
+  ScratchDir dir;
+  const std::string path = dir.file("a b 'c' \"d\" \u00e9.jpg");
+  writeBytes(path, bytesOf(samplePath("text_defocus.jpg")));
+  EXPECT_EQ(nameOf(facts(path).profile), u"sRGB IEC61966-2.1");
+}
+
+TEST(Paths, LeadingDashIsNeverAnOption) {
+  ScratchDir dir;
+  ASSERT_TRUE(cv::imwrite(dir.file("-ver.bmp"), gradient(4, 4, CV_8UC3)));
+  writeBytes(dir.file("-x.jpg"), bytesOf(samplePath("text_defocus.jpg")));
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  ImageInfo real, fake;
+  std::vector<std::string> args;
+  real = facts("-x.jpg");  // the real exiftool reads the file
+  {
+    FakeExiftool exiftool;
+    fake = facts("-ver.bmp");
+    args = exiftool.args();
+  }
+  fs::current_path(here);
+  EXPECT_EQ(nameOf(real.profile), u"sRGB IEC61966-2.1");
+  EXPECT_EQ(fake.width, 4);
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args.back(), "./-ver.bmp");
+  EXPECT_EQ(pf::exiftoolArguments("/abs/-x.jpg").back(), "/abs/-x.jpg");
+}
+
+TEST(Paths, PathsLongerThanTheBufferAreRefusedNotCut) {
+  ScratchDir dir;
+  // 259 bytes fit with the terminator; one more does not. The file named by
+  // the cut path exists, so a truncated path would be read.
+  const std::string base = dir.path() + "/";
+  const std::string fits = base + std::string(259 - base.size() - 4, 'f') + ".png";
+  const std::string tooLong = base + std::string(260 - base.size() - 4, 'g') + ".png";
+  ASSERT_EQ(fits.size(), 259u);
+  ASSERT_EQ(tooLong.size(), 260u);
+  writeBytes(fits, encode(".png", gradient(3, 2, CV_8UC4)));
+  writeBytes(tooLong, encode(".png", gradient(3, 2, CV_8UC4)));
+  writeBytes(tooLong.substr(0, 259), encode(".png", gradient(3, 2, CV_8UC4)));
+  EXPECT_EQ(facts(fits).width, 3);
+  testing::internal::CaptureStdout();
+  const ImageInfo refused = facts(tooLong);
+  std::fflush(stdout);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(refused.status, 5);
+  EXPECT_EQ(refused.width, -1);
+}
+
+TEST(Paths, NullPath) {
+  testing::internal::CaptureStdout();
+  const ImageInfo info = GetPictureFacts(nullptr);
+  const ProfileInfo profile = ProfileName(nullptr);
+  std::fflush(stdout);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(info.width, 0);  // no extension: the raw route, which cannot open it
+  EXPECT_EQ(info.status, 5);
+  EXPECT_EQ(profile.status, 0);
+}
+
+}  // namespace
