@@ -1,0 +1,69 @@
+#ifdef PHOTOLINE_HAS_PictureFacts
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cli_test_support.h"
+
+using photoline::testkit::readFile;
+using photoline::testkit::runCli;
+using photoline::testkit::samplePath;
+using photoline::testkit::ScratchDir;
+
+TEST(CliInfo, EveryFieldOfTheRecordInOrder) {
+  const auto run = runCli({"info", samplePath("rocket.jpg")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"width\": 640, \"height\": 427, \"channels\": 3, \"interlace\": -1, \"jpegProbeValue\": 0, "
+            "\"bitDepth\": -1, \"bitsPerPixel\": 24, \"reserved1\": -1, \"colorType\": 2, "
+            "\"profile\": {\"status\": 0, \"name\": \"Adobe RGB (1998)\"}, \"reserved2\": -1, "
+            "\"transparent\": false, \"status\": 0}\n");
+
+  const auto png = runCli({"info", samplePath("plant_trimap.png")}).json();
+  EXPECT_EQ(png["colorType"].asInt(), 6);
+  EXPECT_TRUE(png["transparent"].asBool());
+  EXPECT_EQ(png["profile"]["name"].asString(), "Generic RGB Profile");
+}
+
+TEST(CliInfo, GuessDebugLinesStayOffTheJsonOutput) {
+  const auto run = runCli({"info", samplePath("text_defocus.jpg")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.json()["profile"]["name"].asString(), "sRGB IEC61966-2.1");
+  EXPECT_NE(run.err.find("LINE-> [EXIF] ColorSpace"), std::string::npos) << run.err;
+}
+
+TEST(CliInfo, ProfileNameAlone) {
+  const auto run = runCli({"profile", samplePath("astronaut.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"status\": 0, \"name\": \"sRGB IEC61966-2.1\"}\n");
+}
+
+TEST(CliInfo, UndecodableFileIsAStatusMissingFileAnInputError) {
+  ScratchDir dir;
+  {
+    std::ofstream out(dir.file("png named.jpg"), std::ios::binary);
+    out << readFile(samplePath("smarties.png"));
+  }
+  const auto mislabelled = runCli({"info", dir.file("png named.jpg")});
+  EXPECT_EQ(mislabelled.exitCode, 0) << mislabelled.err;
+  EXPECT_EQ(mislabelled.json()["status"].asInt(), 5);
+  EXPECT_EQ(runCli({"profile", dir.file("png named.jpg")}).json()["status"].asInt(), 5);
+
+  for (const char* command : {"info", "profile"}) {
+    const auto missing = runCli({command, dir.file("missing.jpg")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.json().has("error")) << missing.out;
+    EXPECT_EQ(runCli({command}).exitCode, 2);
+  }
+}
+
+TEST(CliInfo, BatchCheckUnderItsKey) {
+  const auto run = runCli({"check", samplePath("rocket.jpg"), samplePath("astronaut.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0]["info"]["profile"]["name"].asString(), "Adobe RGB (1998)");
+  EXPECT_EQ(lines[1]["info"]["width"].asInt(), 512);
+  EXPECT_EQ(lines[1]["info"]["interlace"].asInt(), 0);
+}
+#endif
