@@ -33,6 +33,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_FrameSense
       borderCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_FlatSurround
+      plainBackgroundCommand(),
+#endif
   };
   return table;
 }
@@ -57,6 +60,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_FrameSense
       borderCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_FlatSurround
+      plainBackgroundCheck(),
 #endif
   };
   return checks;

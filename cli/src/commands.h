@@ -13,4 +13,5 @@ Command infoCommand(); Command profileCommand(); BatchCheck infoCheck();
 Command watermarkCommand(); BatchCheck watermarkCheck();
 Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
 Command borderCommand(); BatchCheck borderCheck();
+Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
 }  // namespace photoline::cli
