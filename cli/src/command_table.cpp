@@ -36,6 +36,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_FlatSurround
       plainBackgroundCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_LightMeter
+      exposureCommand(),
+#endif
   };
   return table;
 }
@@ -63,6 +66,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_FlatSurround
       plainBackgroundCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_LightMeter
+      exposureCheck(),
 #endif
   };
   return checks;

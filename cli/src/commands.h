@@ -14,4 +14,5 @@ Command watermarkCommand(); BatchCheck watermarkCheck();
 Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
 Command borderCommand(); BatchCheck borderCheck();
 Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
+Command exposureCommand(); BatchCheck exposureCheck();
 }  // namespace photoline::cli

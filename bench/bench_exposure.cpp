@@ -1,0 +1,45 @@
+// Exposure levels of a 4000 x 3000 photo beside a plain histogram of its grey image.
+#ifdef PHOTOLINE_HAS_LightMeter
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "LightMeter/LightMeter.h"
+
+namespace {
+
+cv::Mat bigPhoto() {
+  cv::Mat big;
+  cv::resize(cv::imread(PHOTOLINE_SAMPLES "/smarties.png", cv::IMREAD_COLOR), big, cv::Size(4000, 3000), 0, 0,
+             cv::INTER_CUBIC);
+  return big;
+}
+
+void exposureBaseline(benchmark::State& state) {
+  const cv::Mat photo = bigPhoto();
+  const int channels[] = {0};
+  const int bins[] = {256};
+  const float range[] = {0, 256};
+  const float* ranges[] = {range};
+  for (auto _ : state) {
+    cv::Mat grey, hist;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+    benchmark::DoNotOptimize(hist.data);
+  }
+}
+BENCHMARK(exposureBaseline)->Name("exposure/baseline")->Unit(benchmark::kMillisecond);
+
+void exposureLevels(benchmark::State& state) {
+  const cv::Mat photo = bigPhoto();
+  for (auto _ : state) {
+    int over = 0, under = 0;
+    benchmark::DoNotOptimize(exprosureLevel(photo, nullptr, over, under));
+    benchmark::DoNotOptimize(over + under);
+  }
+}
+BENCHMARK(exposureLevels)->Name("exposure/exprosureLevel")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+#endif
