@@ -1,0 +1,232 @@
+// The export end to end, with the real potrace and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "SceneLift/SceneLift.h"
+#include "common/paths.h"
+#include "contours/edge_repair.h"
+#include "contours/work_image.h"
+#include "scene_lift.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using photoline::testkit::samplePath;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+int sceneLift(const std::string& source, const std::string& folder, int keepGreyPatches = 0, int borderMode = 0) {
+  std::wstring s = photoline::widenPath(source);
+  std::wstring f = photoline::widenPath(folder);
+  return SceneLift(s.data(), f.data(), keepGreyPatches, borderMode);
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const cv::Scalar kObjectColour(40, 90, 200);
+
+// An object on a white background: a rounded product with a dark band.
+cv::Mat productPhoto(int w, int h) {
+  cv::Mat img(h, w, CV_8UC3, cv::Scalar(255, 255, 255));
+  const cv::Point centre(w / 2, h / 2);
+  cv::ellipse(img, centre, cv::Size(w / 4, h / 3), 0, 0, 360, kObjectColour, cv::FILLED);
+  cv::rectangle(img, cv::Rect(w / 2 - w / 8, h / 2 - h / 20, w / 4, h / 10), cv::Scalar(20, 20, 20), cv::FILLED);
+  return img;
+}
+
+bool nearColour(const cv::Vec3b& px, const cv::Scalar& c, int tolerance) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(px[k] - static_cast<int>(c[k])) > tolerance) return false;
+  return true;
+}
+
+// Runs with PATH replaced, restoring it afterwards.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (had_) {
+      setenv("PATH", old_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace
+
+TEST(SceneLift, DrawnProductGivesFourCutOutsOnWhite) {
+  ScratchDir dir;
+  const cv::Mat photo = productPhoto(640, 480);
+  const std::string source = dir.file("product.png");
+  ASSERT_TRUE(cv::imwrite(source, photo));
+  const std::string out = dir.file("out");
+  fs::create_directory(out);
+
+  EXPECT_EQ(sceneLift(source, out), 0);
+  const std::vector<std::string> expected{"result1_product.png", "result2_product.png", "result3_product.png",
+                                          "result4_product.png", "zukOut.bmp",          "zukOut.eps",
+                                          "zukOut.png",          "zukOut1.png"};
+  EXPECT_EQ(filesIn(out), expected);
+  for (int v = 1; v <= 4; ++v) {
+    const cv::Mat r = cv::imread(out + "/result" + std::to_string(v) + "_product.png", cv::IMREAD_COLOR);
+    ASSERT_EQ(r.size(), photo.size()) << v;
+    EXPECT_EQ(r.at<cv::Vec3b>(10, 10), cv::Vec3b(255, 255, 255)) << v;
+    EXPECT_EQ(r.at<cv::Vec3b>(470, 630), cv::Vec3b(255, 255, 255)) << v;
+    EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(150, 320), kObjectColour, 3)) << v << " " << r.at<cv::Vec3b>(150, 320);
+    EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(240, 320), cv::Scalar(20, 20, 20), 3)) << v;
+    // White around the object, its colours inside: most pixels agree with the photo.
+    cv::Mat diff;
+    cv::absdiff(r, photo, diff);
+    EXPECT_LT(cv::countNonZero(cv::Mat(diff.reshape(1) > 40)), 640 * 480 * 3 / 100) << v;
+  }
+
+  // zukOut.bmp holds variant 4's silhouette, zukOut.png its composite.
+  using namespace photoline::scenelift;
+  const cv::Mat work = photoline::contours::reduceToWorkImage(photo, photoline::contours::kCutoutMaxSide);
+  const auto maps = photoline::contours::buildEdgeMaps(work, 0);
+  const auto polygon = findObjectPolygon(maps.edgeMap, work, 0);
+  ASSERT_TRUE(polygon);
+  const cv::Mat regions = watershedRegions(work, *polygon, kVariants[3].nearInset, 0);
+  cv::Mat unused;
+  const cv::Mat silhouette = makeSilhouette(
+      work, foregroundMask(regions, maps.edgeMap, maps.strongMask, kVariants[3].mergeEdges), 0, *polygon, unused);
+  const cv::Mat written = cv::imread(out + "/zukOut.bmp", cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(written.size(), silhouette.size());
+  EXPECT_EQ(cv::norm(written, silhouette, cv::NORM_INF), 0);
+  const cv::Mat composite = cv::imread(out + "/zukOut.png", cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(composite.type(), CV_8UC4);
+  EXPECT_EQ(composite.size(), photo.size());
+}
+
+TEST(SceneLift, LargePhotoIsSegmentedReducedAndCutOutAtFullSize) {
+  ScratchDir dir;
+  const cv::Mat photo = productPhoto(1500, 1100);
+  const std::string source = dir.file("large.jpg");
+  ASSERT_TRUE(cv::imwrite(source, photo));
+  EXPECT_EQ(sceneLift(source, dir.path()), 0);
+  EXPECT_EQ(cv::imread(dir.file("zukOut.bmp")).size(), cv::Size(1000, 733));
+  const cv::Mat r = cv::imread(dir.file("result3_large.jpg"), cv::IMREAD_COLOR);
+  ASSERT_EQ(r.size(), photo.size());
+  EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(20, 20), cv::Scalar(255, 255, 255), 3));
+  EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(300, 750), kObjectColour, 8)) << r.at<cv::Vec3b>(300, 750);
+}
+
+TEST(SceneLift, RealProductPhoto) {
+  ScratchDir dir;
+  const std::string source = samplePath("go-turns-two-280x360.jpeg");
+  const cv::Mat photo = cv::imread(source, cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  EXPECT_EQ(sceneLift(source, dir.path()), 0);
+  for (int v = 1; v <= 4; ++v) {
+    const cv::Mat r = cv::imread(dir.file("result" + std::to_string(v) + "_go-turns-two-280x360.jpeg"));
+    ASSERT_EQ(r.size(), photo.size()) << v;
+    // The wall above the toy is white; its blue fur keeps its colour.
+    EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(5, 5), cv::Scalar(255, 255, 255), 6)) << v << r.at<cv::Vec3b>(5, 5);
+    const cv::Vec3b fur = r.at<cv::Vec3b>(150, 60);
+    EXPECT_GT(fur[0], fur[2] + 40) << v << fur;
+  }
+}
+
+TEST(SceneLift, GreyPatchesAndBorderModeStillGiveFullSizeResults) {
+  ScratchDir dir;
+  cv::Mat photo = productPhoto(480, 360);
+  // A soft grey shadow beside the product.
+  cv::Mat shadow(photo.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::ellipse(shadow, cv::Point(380, 250), cv::Size(40, 25), 0, 0, 360, cv::Scalar(140, 140, 140), cv::FILLED);
+  cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), 6);
+  cv::min(photo, shadow, photo);
+  const std::string source = dir.file("shadow.png");
+  ASSERT_TRUE(cv::imwrite(source, photo));
+  for (const int borderMode : {0, 1}) {
+    const std::string out = dir.file("b" + std::to_string(borderMode));
+    fs::create_directory(out);
+    EXPECT_EQ(sceneLift(source, out, 1, borderMode), 0);
+    for (int v = 1; v <= 4; ++v) {
+      const cv::Mat r = cv::imread(out + "/result" + std::to_string(v) + "_shadow.png", cv::IMREAD_COLOR);
+      ASSERT_EQ(r.size(), photo.size()) << borderMode << " " << v;
+      EXPECT_TRUE(nearColour(r.at<cv::Vec3b>(180, 240), cv::Scalar(20, 20, 20), 3)) << v;
+    }
+  }
+}
+
+TEST(SceneLift, BadInputWritesNothing) {
+  ScratchDir dir;
+  const std::string out = dir.file("out");
+  fs::create_directory(out);
+  const std::string good = dir.file("good.png");
+  ASSERT_TRUE(cv::imwrite(good, productPhoto(200, 150)));
+  const std::string notImage = dir.file("broken.jpg");
+  std::ofstream(notImage) << "not an image";
+  const std::string blank = dir.file("blank.png");
+  ASSERT_TRUE(cv::imwrite(blank, cv::Mat(150, 200, CV_8UC3, cv::Scalar(255, 255, 255))));
+
+  EXPECT_EQ(sceneLift(dir.file("missing.jpg"), out), 0);
+  EXPECT_EQ(sceneLift(notImage, out), 0);
+  EXPECT_EQ(sceneLift(dir.path() + "/", out), 0);  // names would be "result1_" ..; a folder is no photo
+  EXPECT_EQ(sceneLift(blank, out), 0);             // no foreground in any variant
+  // Paths that do not fit are refused, never truncated.
+  EXPECT_EQ(sceneLift(dir.path() + "/" + std::string(260, 'a') + ".png", out), 0);
+  EXPECT_EQ(sceneLift(good, out + "/" + std::string(250, 'b')), 0);
+  // A folder of 245 bytes fits, but its result paths (+ "/result1_good.png") do not.
+  const std::string longFolder = dir.path() + "/" + std::string(245 - dir.path().size() - 1, 'c');
+  fs::create_directory(longFolder);
+  EXPECT_EQ(sceneLift(good, longFolder), 0);
+  EXPECT_TRUE(filesIn(longFolder).empty());
+  EXPECT_EQ(sceneLift(good, ""), 0);
+  EXPECT_EQ(SceneLift(nullptr, nullptr, 0, 0), 0);
+  EXPECT_TRUE(filesIn(out).empty());
+}
+
+TEST(SceneLift, TracingProgramsThatCannotRunLeaveNoResult) {
+  ScratchDir dir;
+  const std::string out = dir.file("out");
+  fs::create_directory(out);
+  const std::string first = dir.file("first.png");
+  const std::string second = dir.file("second.png");
+  ASSERT_TRUE(cv::imwrite(first, productPhoto(240, 180)));
+  ASSERT_TRUE(cv::imwrite(second, productPhoto(300, 200)));
+  ASSERT_EQ(sceneLift(first, out), 0);  // leaves scratch files behind
+  ASSERT_TRUE(fs::exists(out + "/zukOut.png"));
+
+  // Programs that are not there at all, then programs that fail.
+  const std::string empty = dir.file("nothing");
+  fs::create_directory(empty);
+  const std::string failing = dir.file("failing");
+  fs::create_directory(failing);
+  for (const char* name : {"potrace", "convert"}) {
+    const std::string p = failing + "/" + name;
+    std::ofstream(p) << "#!/bin/sh\nexit 1\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  for (const std::string& path : {empty, failing}) {
+    ScopedPath scoped(path);
+    EXPECT_EQ(sceneLift(second, out), 0);
+    for (int v = 1; v <= 4; ++v)
+      EXPECT_FALSE(fs::exists(out + "/result" + std::to_string(v) + "_second.png")) << path << " " << v;
+    // The silhouette was written before tracing.
+    EXPECT_EQ(cv::imread(out + "/zukOut.bmp").size(), cv::Size(300, 200));
+  }
+}
