@@ -39,6 +39,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_LightMeter
       exposureCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_SurroundScore
+      gradeCommand(),
+#endif
   };
   return table;
 }
@@ -69,6 +72,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_LightMeter
       exposureCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_SurroundScore
+      gradeCheck(),
 #endif
   };
   return checks;

@@ -15,4 +15,5 @@ Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
 Command borderCommand(); BatchCheck borderCheck();
 Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
 Command exposureCommand(); BatchCheck exposureCheck();
+Command gradeCommand(); BatchCheck gradeCheck();
 }  // namespace photoline::cli

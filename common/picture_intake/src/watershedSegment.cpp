@@ -10,10 +10,14 @@
 namespace {
 
 // Colour distance (largest channel difference) to the background up to which a
-// pixel seeds the background, at least ...
+// pixel seeds the background: the frame's own spread (the upper quartile of its
+// pixels near the background colour) plus a margin, within limits.
 constexpr int kCalmDistance = 8;
-// ... and beyond the frame's own spread (its upper quartile) by this much.
 constexpr int kCalmMargin = 4;
+constexpr int kCalmCeiling = 32;
+// Frame pixels further than this from the background are taken for the object
+// when the spread is measured.
+constexpr int kSpreadCeiling = 48;
 // A pixel at least this far from the background (and at least twice the calm
 // distance) is clearly object; it seeds the object where the picture is flat
 // there or where it lies this deep inside the clear object (so that the soft
@@ -167,8 +171,14 @@ ImageData* segment(const ImageData* image) {
   }
   const std::vector<unsigned char> dist = distanceTo(p, bg);
   std::array<std::size_t, 256> spread{};
-  for (std::size_t i : frame) ++spread[dist[i]];
-  const int calm = std::max(kCalmDistance, histogramQuantile(spread, frame.size(), 0.75) + kCalmMargin);
+  std::size_t near = 0;
+  for (std::size_t i : frame)
+    if (dist[i] <= kSpreadCeiling) {
+      ++spread[dist[i]];
+      ++near;
+    }
+  const int quartile = near ? histogramQuantile(spread, near, 0.75) : kSpreadCeiling;
+  const int calm = std::clamp(quartile + kCalmMargin, kCalmDistance, kCalmCeiling);
   const int far = std::max(kObjectDistance, 2 * calm);
 
   std::vector<unsigned char> clear(dist.size());
