@@ -12,6 +12,9 @@ const std::vector<Command>& commandTable() {
       //         someCommand(),
       //   #endif
       checkCommand(),
+#ifdef PHOTOLINE_HAS_Downsizer
+      downsizeCommand(),
+#endif
 #ifdef PHOTOLINE_HAS_libPairCompare
       diffCommand(),
 #endif

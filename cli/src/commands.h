@@ -7,6 +7,7 @@ namespace photoline::cli {
 // --- declarations: one line each ---
 Command checkCommand();
 Command diffCommand();
+Command downsizeCommand();
 Command skinCommand(); BatchCheck skinCheck();
 Command focusCommand(); BatchCheck focusCheck();
 Command edgesCommand();

@@ -1,0 +1,40 @@
+// Downsample an image file: read it through the line's image reader, then
+// resize 16-bit four-channel images bilinearly and area-resample the others.
+#include <cstdio>
+
+#include <opencv2/imgproc.hpp>
+
+#include "Downsizer/Downsizer.h"
+#include "downsampling.h"
+#include "picture_intake/PictureIntake.h"
+
+namespace {
+constexpr int kWritten = 0;
+constexpr int kUnsupportedMethod = 1;
+constexpr int kUnreadable = 5;
+}  // namespace
+
+int Downsizer_FreeImage(wchar_t* inPath, wchar_t* outPath, int maxSide, zkResamplingType method) {
+  cv::Mat image;
+  ReadImageToMat(inPath, image, -1);  // only the image counts: decoded, or left empty
+  if (image.data == nullptr || image.total() == 0) {
+    std::printf("Error when read image!");
+    return kUnreadable;
+  }
+
+  if (image.type() == CV_16UC4) {
+    // Whatever the method, and no downsampling-only check: the result may be larger.
+    const cv::Size target = downsampling::targetSize(image.rows, image.cols, maxSide);
+    if (target.width < 1 || target.height < 1) {
+      std::printf("Can not resize to 0 width or height");
+      return downsampling::kRefused;
+    }
+    cv::Mat resized;
+    cv::resize(image, resized, target, 0, 0, cv::INTER_LINEAR);
+    return downsampling::writeImage(resized, outPath) ? kWritten : downsampling::kRefused;
+  }
+  if (method == zkResamplingArea)
+    return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
+  std::printf("Unsupported method !");
+  return kUnsupportedMethod;
+}
