@@ -48,6 +48,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_SurroundScore
       gradeCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_ReadyScan
+      backgroundRateCommand(),
+#endif
   };
   return table;
 }
@@ -81,6 +84,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_SurroundScore
       gradeCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_ReadyScan
+      backgroundRateCheck(),
 #endif
   };
   return checks;

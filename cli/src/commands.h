@@ -18,4 +18,5 @@ Command borderCommand(); BatchCheck borderCheck();
 Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
 Command exposureCommand(); BatchCheck exposureCheck();
 Command gradeCommand(); BatchCheck gradeCheck();
+Command backgroundRateCommand(); BatchCheck backgroundRateCheck();
 }  // namespace photoline::cli

@@ -1,0 +1,96 @@
+#ifdef PHOTOLINE_HAS_ReadyScan
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+// 10 x 10: the frame holds 75 pixels; rows 0..2 (30 of them) in a second colour.
+std::string drawFramePhoto(const ScratchDir& dir, const std::string& name, const cv::Mat& image) {
+  const std::string path = dir.file(name);
+  cv::imwrite(path, image);
+  return path;
+}
+
+cv::Mat twoColorImage() {
+  cv::Mat img(10, 10, CV_8UC3, cv::Scalar(100, 50, 52));
+  img.rowRange(0, 3).setTo(cv::Scalar(100, 50, 50));
+  return img;
+}
+
+float rateOf(const photoline::cli::Json& j) { return static_cast<float>(j["rate"].asDouble()); }
+
+TEST(CliBackgroundRate, FoundAndDefinedColor) {
+  ScratchDir dir;
+  const std::string path = drawFramePhoto(dir, "two.png", twoColorImage());
+
+  const auto found = runCli({"background-rate", path});
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  auto j = found.json();
+  EXPECT_EQ(j["result"].asInt(), 0);
+  EXPECT_TRUE(j["setParams"].asBool());
+  EXPECT_EQ(rateOf(j), static_cast<float>(45.0 / 75.0));
+  EXPECT_EQ(j["R"].asInt(), 100);
+  EXPECT_EQ(j["G"].asInt(), 50);
+  EXPECT_EQ(j["B"].asInt(), 52);
+  EXPECT_FALSE(j["isTrans"].asBool());
+
+  j = runCli({"background-rate", path, "--tolerance", "3"}).json();
+  EXPECT_EQ(rateOf(j), 1.0f);
+
+  j = runCli({"background-rate", path, "--color", "100,50,50", "--tolerance", "1"}).json();
+  EXPECT_EQ(rateOf(j), static_cast<float>(30.0 / 75.0));
+  EXPECT_EQ(j["B"].asInt(), 50);
+
+  // The Windows build keeps a colour outside 0..255 as given.
+  j = runCli({"background-rate", path, "--color", "300,50,50"}).json();
+  EXPECT_TRUE(j["setParams"].asBool());
+  EXPECT_EQ(j["R"].asInt(), 300);
+  EXPECT_EQ(rateOf(j), 0.0f);
+
+  // A refused tolerance leaves the parameters as loaded: white, found colour.
+  j = runCli({"background-rate", path, "--color", "100,50,50", "--tolerance", "6"}).json();
+  EXPECT_FALSE(j["setParams"].asBool());
+  EXPECT_EQ(rateOf(j), static_cast<float>(45.0 / 75.0));
+  EXPECT_EQ(j["B"].asInt(), 52);
+}
+
+TEST(CliBackgroundRate, AlphaAndGreyReachTheLibraryUnchanged) {
+  ScratchDir dir;
+  cv::Mat rgba(20, 20, CV_8UC4, cv::Scalar(40, 40, 40, 255));
+  rgba.rowRange(0, 2).setTo(cv::Scalar(0, 0, 0, 0));  // 40 of 400 pixels transparent: white
+  auto j = runCli({"background-rate", drawFramePhoto(dir, "alpha.png", rgba), "--color", "255,255,255"}).json();
+  EXPECT_TRUE(j["isTrans"].asBool());
+  EXPECT_EQ(rateOf(j), static_cast<float>(40.0 / 279.0));
+
+  cv::Mat grey(10, 10, CV_8UC1, cv::Scalar(77));
+  j = runCli({"background-rate", drawFramePhoto(dir, "grey.png", grey)}).json();
+  EXPECT_EQ(rateOf(j), 1.0f);
+  EXPECT_EQ(j["G"].asInt(), 77);
+}
+
+TEST(CliBackgroundRate, ErrorsAndBatchCheck) {
+  ScratchDir dir;
+  const std::string path = drawFramePhoto(dir, "two.png", twoColorImage());
+  EXPECT_EQ(runCli({"background-rate", path, "--color", "1,2"}).exitCode, 2);
+  EXPECT_EQ(runCli({"background-rate", path, "--color", "1,2,3,4"}).exitCode, 2);
+  EXPECT_EQ(runCli({"background-rate", path, "--tolerance", "x"}).exitCode, 2);
+  EXPECT_EQ(runCli({"background-rate"}).exitCode, 2);
+  const auto missing = runCli({"background-rate", dir.file("none.png")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.json().has("error"));
+
+  // The batch gives the same object as the command with its defaults.
+  const auto single = runCli({"background-rate", path}).json();
+  const auto batch = runCli({"check", path, path, "--jobs", "2"});
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  for (const auto& line : batch.lines()) EXPECT_EQ(line["backgroundRate"].dump(), single.dump());
+}
+
+}  // namespace
+#endif  // PHOTOLINE_HAS_ReadyScan
