@@ -86,6 +86,11 @@ TEST(GetBgInfo, EarlyExitsPrintAndKeepTheEarlyValues) {
     EXPECT_EQ(r.printed, c.printed);
     expectEarlyValues(r.info);
   }
+  testing::internal::CaptureStdout();
+  const BgGraderInfo none = getBgInfo(nullptr);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nImage is error");
+  expectEarlyValues(none);
 }
 
 // A 1200 x 800 product photo is graded at 500 x 333 (factor 2.4; a reduced row
