@@ -51,6 +51,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_ReadyScan
       backgroundRateCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_SceneLift
+      cutoutCommand(),
+#endif
   };
   return table;
 }
@@ -87,6 +90,9 @@ const std::vector<BatchCheck>& batchChecks() {
 #endif
 #ifdef PHOTOLINE_HAS_ReadyScan
       backgroundRateCheck(),
+#endif
+#ifdef PHOTOLINE_HAS_SceneLift
+      cutoutCheck(),
 #endif
   };
   return checks;

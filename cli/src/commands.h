@@ -19,4 +19,7 @@ Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
 Command exposureCommand(); BatchCheck exposureCheck();
 Command gradeCommand(); BatchCheck gradeCheck();
 Command backgroundRateCommand(); BatchCheck backgroundRateCheck();
+Command cutoutCommand(); BatchCheck cutoutCheck();
+// The cut-out of one photo into outDir: {"result": 0, "results": [existing result files]}.
+Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);
 }  // namespace photoline::cli

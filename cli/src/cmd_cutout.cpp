@@ -1,0 +1,70 @@
+// photoline cutout: four cut-outs of a product photo, flattened onto white.
+// The batch (photoline check --cutout OUTDIR) gives every photo its own folder.
+#ifdef PHOTOLINE_HAS_SceneLift
+
+#include <cstdio>
+#include <filesystem>
+
+#include "SceneLift/SceneLift.h"
+#include "cli.h"
+#include "commands.h"
+#include "common/paths.h"
+
+namespace photoline::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int runCutout(const Args& args) {
+  Photo photo(args.positional[0]);
+  emit(cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));
+  return kExitOk;
+}
+
+Json cutoutOnPhoto(Photo& photo, const BatchOptions& options) {
+  if (options.cutoutDir.empty()) return Json();
+  // Numbered by position in the batch: two photos of the same name never share a folder.
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%04zu_", photo.index());
+  const std::string stem = fs::path(fileNameOf(photo.path())).stem().string();
+  return cutoutJson(photo, joinPath(options.cutoutDir, prefix + stem), false, false);
+}
+
+}  // namespace
+
+Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
+  photo.color();  // an unreadable photo is an input error, not an empty result
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
+  if (ec) throw InputError("cannot create folder " + outDir + ": " + ec.message());
+
+  std::wstring source = widenPath(photo.path());
+  std::wstring folder = widenPath(outDir);
+  const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
+  std::fflush(stdout);  // the library's diagnostics, before the JSON line
+
+  Json results = Json::array();
+  const std::string name = fileNameOf(photo.path());
+  for (int v = 1; v <= 4; ++v) {
+    const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
+    if (fs::is_regular_file(path, ec)) results.push(path);
+  }
+  return Json::object().set("result", result).set("results", std::move(results));
+}
+
+Command cutoutCommand() {
+  return {"cutout",
+          "PHOTO OUTDIR [--grey-patches] [--border-mode]",
+          "cut the product out: four variants on white (result1_ .. result4_ + the photo's name) in OUTDIR",
+          {{"grey-patches", false}, {"border-mode", false}},
+          2,
+          2,
+          runCutout};
+}
+
+BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
+
+}  // namespace photoline::cli
+
+#endif  // PHOTOLINE_HAS_SceneLift

@@ -1,0 +1,84 @@
+#ifdef PHOTOLINE_HAS_SceneLift
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+std::string drawProduct(const ScratchDir& dir, const std::string& name) {
+  cv::Mat img(180, 240, CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::ellipse(img, {120, 90}, {60, 50}, 0, 0, 360, cv::Scalar(30, 80, 190), cv::FILLED);
+  const std::string path = dir.file(name);
+  cv::imwrite(path, img);
+  return path;
+}
+
+}  // namespace
+
+TEST(CutoutCommand, FourResultsListedAndWritten) {
+  ScratchDir dir;
+  const std::string photo = drawProduct(dir, "toy.png");
+  const std::string out = dir.file("cut");  // made by the command
+  const auto run = runCli({"cutout", photo, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto j = run.json();
+  EXPECT_EQ(j["result"].asInt(), 0);
+  ASSERT_EQ(j["results"].size(), 4u);
+  for (int v = 0; v < 4; ++v) {
+    const std::string path = j["results"][v].asString();
+    EXPECT_EQ(path, out + "/result" + std::to_string(v + 1) + "_toy.png");
+    EXPECT_EQ(cv::imread(path).size(), cv::Size(240, 180));
+  }
+  EXPECT_NE(run.err.find("Contour size"), std::string::npos);  // library diagnostics go to stderr
+
+  const auto options = runCli({"cutout", photo, dir.file("opt"), "--grey-patches", "--border-mode"});
+  EXPECT_EQ(options.exitCode, 0) << options.err;
+  EXPECT_EQ(options.json()["results"].size(), 4u);
+}
+
+TEST(CutoutCommand, NoForegroundUnreadableAndUsage) {
+  ScratchDir dir;
+  const std::string blank = dir.file("blank.png");
+  cv::imwrite(blank, cv::Mat(100, 100, CV_8UC3, cv::Scalar(255, 255, 255)));
+  const auto empty = runCli({"cutout", blank, dir.file("o")});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.json()["results"].size(), 0u);
+
+  const std::string broken = dir.file("broken.jpg");
+  std::ofstream(broken) << "no image";
+  const auto bad = runCli({"cutout", broken, dir.file("o")});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_TRUE(bad.json().has("error"));
+  EXPECT_EQ(runCli({"cutout", blank}).exitCode, 2);
+}
+
+TEST(CutoutCommand, BatchGivesEveryPhotoItsOwnFolder) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("a"));
+  std::filesystem::create_directory(dir.file("b"));
+  const std::string first = drawProduct(dir, "a/same.png");
+  const std::string second = drawProduct(dir, "b/same.png");
+  const std::string out = dir.file("batch");
+  const auto run = runCli({"check", first, second, "--cutout", out, "--jobs", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["cutout"]["results"][0].asString(), out + "/0000_same/result1_same.png");
+  EXPECT_EQ(lines[1]["cutout"]["results"][3].asString(), out + "/0001_same/result4_same.png");
+  EXPECT_TRUE(std::filesystem::exists(out + "/0001_same/result4_same.png"));
+
+  const auto without = runCli({"check", first});
+  EXPECT_FALSE(without.json().has("cutout"));
+}
+
+#endif  // PHOTOLINE_HAS_SceneLift
