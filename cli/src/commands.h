@@ -14,11 +14,12 @@ Command edgesCommand();
 Command infoCommand(); Command profileCommand(); BatchCheck infoCheck();
 Command watermarkCommand(); BatchCheck watermarkCheck();
 Command bagMarginsCommand(); BatchCheck bagMarginsCheck();
+Command backgroundRateCommand(); BatchCheck backgroundRateCheck();
 Command borderCommand(); BatchCheck borderCheck();
 Command plainBackgroundCommand(); BatchCheck plainBackgroundCheck();
 Command exposureCommand(); BatchCheck exposureCheck();
+Command complexityCommand(); BatchCheck complexityCheck();
 Command gradeCommand(); BatchCheck gradeCheck();
-Command backgroundRateCommand(); BatchCheck backgroundRateCheck();
 Command cutoutCommand(); BatchCheck cutoutCheck();
 // The cut-out of one photo into outDir: {"result": 0, "results": [existing result files]}.
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);

@@ -5,6 +5,8 @@
 // ReleaseImageData.
 #include <cstdint>
 
+#include "photoline/export.h"
+
 // A decoded image: rows packed top to bottom without gaps, `channels` bytes per
 // pixel. Three-byte pixels are red, green, blue; four-byte ones red, green,
 // blue, alpha; one-byte ones a single value. A record whose height is 0 holds
@@ -22,14 +24,14 @@ struct ImageData {
 // with four channels, all others with three. A file that is missing, empty,
 // truncated or not an image gives a record of height 0. Null only when memory
 // runs out (so for the other routines).
-ImageData* FreeImage_ReadImage(const wchar_t* path, int flags);
+PHOTOLINE_API ImageData* FreeImage_ReadImage(const wchar_t* path, int flags);
 
 // A new record holding `image` reduced by `factor` (1 or less, or not a number:
 // the same size), three bytes per pixel, red, green, blue. Each output pixel is
 // the mean of the input pixels whose centres fall inside it; alpha is flattened
 // first (alpha 0 gives white, any other alpha scales the colour by alpha / 255).
 // `image` is left unchanged. An empty input gives a record of height 0.
-ImageData* ResizeImage(const ImageData* image, float factor);
+PHOTOLINE_API ImageData* ResizeImage(const ImageData* image, float factor);
 
 // Separate the product from the background: a new record of the same width and
 // height with one byte per pixel. The background colour is taken from the
@@ -38,13 +40,13 @@ ImageData* ResizeImage(const ImageData* image, float factor);
 // decides the rest. On a light background (luminance 123 or more) the object is
 // 255 and the background 0; on a dark one the object is 0 and the background
 // 255. An empty input gives a record of height 0.
-ImageData* watershedSegment(const ImageData* image);
+PHOTOLINE_API ImageData* watershedSegment(const ImageData* image);
 
 // Release a record and its pixels (null is allowed).
-void ReleaseImageData(ImageData* image);
+PHOTOLINE_API void ReleaseImageData(ImageData* image);
 
 // Decode an image file into `image` with OpenCV's imread `flags` (-1: as stored,
 // all channels and sample depth kept). 0 when decoded; otherwise `image` is
 // left empty and the result is 1.
 namespace cv { class Mat; }
-int ReadImageToMat(const wchar_t* path, cv::Mat& image, int flags);
+PHOTOLINE_API int ReadImageToMat(const wchar_t* path, cv::Mat& image, int flags);
