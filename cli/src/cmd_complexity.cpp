@@ -1,0 +1,48 @@
+// photoline complexity: how intricate a product's outline is.
+#ifdef PHOTOLINE_HAS_IntricacyGauge
+#include <opencv2/imgcodecs.hpp>
+
+#include "IntricacyGauge/IntricacyGauge.h"
+#include "cli.h"
+#include "commands.h"
+
+namespace photoline::cli {
+namespace {
+
+// The export writes -1 or a score of at least 1, never 0: a 0 left in the
+// out-parameter means the export did not touch it (no foreground found).
+constexpr int kUntouched = 0;
+
+Json complexityJson(const cv::Mat& image) {
+  int cornerScore = kUntouched;
+  const int result = IntricacyGauge(image, cornerScore);
+  return Json::object()
+      .set("result", result)
+      .set("cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore));
+}
+
+int runComplexity(const Args& args) {
+  emit(complexityJson(readImage(args.positional[0], cv::IMREAD_COLOR)));
+  return kExitOk;
+}
+
+Json complexityOnPhoto(Photo& photo, const BatchOptions&) { return complexityJson(photo.color()); }
+
+}  // namespace
+
+Command complexityCommand() {
+  return {"complexity",
+          "PHOTO",
+          "corner score of the product outline and its background holes (null when no product is found)",
+          {},
+          1,
+          1,
+          runComplexity};
+}
+
+// Serial: with a display present the export opens OpenCV windows, and the
+// window system must not be driven from two threads at once.
+BatchCheck complexityCheck() { return {"complexity", complexityOnPhoto, true}; }
+
+}  // namespace photoline::cli
+#endif
