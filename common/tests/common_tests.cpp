@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
@@ -8,6 +10,7 @@
 #include "common/display.h"
 #include "common/flatten_alpha.h"
 #include "common/paths.h"
+#include "common/replace_file.h"
 #include "common/run_program.h"
 #include "common/temp_file.h"
 #include "test_support.h"
@@ -103,4 +106,31 @@ TEST(Display, NoDisplayMeansNoWindow) {
   ASSERT_FALSE(displayAvailable());
   showWindow("never", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(0)));
   EXPECT_EQ(waitKeyIfDisplay(0), -1);
+}
+
+TEST(ReplaceFile, ReplacesWholeKeepsModeAndLeavesNoScratch) {
+  testkit::ScratchDir dir;
+  const std::string path = dir.file("verdict.json");
+  ASSERT_TRUE(replaceFile(path, "first"));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(replaceFile(path, "second, longer"));
+  EXPECT_EQ(testkit::readFile(path), "second, longer");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A symlink at the path is replaced, not written through.
+  const std::string target = dir.file("target");
+  const std::string link = dir.file("link.json");
+  ASSERT_TRUE(replaceFile(target, "untouched"));
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(replaceFile(link, "new"));
+  EXPECT_EQ(testkit::readFile(target), "untouched");
+  EXPECT_EQ(testkit::readFile(link), "new");
+  // A folder that does not exist: refused, nothing made.
+  EXPECT_FALSE(replaceFile(dir.file("missing/x.json"), "x"));
+  EXPECT_FALSE(replaceFile("", "x"));
+  // Only the three files remain: no scratch left behind.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3);
 }

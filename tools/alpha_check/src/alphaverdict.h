@@ -49,9 +49,4 @@ int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, con
 // The whole program: arguments, messages, exit code.
 int runAlphaverdict(int argc, char** argv);
 
-// Replaces the file at path with content in one step (a temporary file beside
-// it, then a rename), so a reader never sees it half written. False, with
-// nothing written, when that cannot be done.
-bool replaceFile(const std::string& path, const std::string& content);
-
 }  // namespace photoline::alphaverdict

@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/replace_file.h"
 #include "alphaverdict.h"
 
 namespace photoline::alphaverdict {

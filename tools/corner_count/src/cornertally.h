@@ -41,9 +41,4 @@ const char* levelText(int corners);
 // The whole program: arguments, output, exit code.
 int runCornertally(int argc, char** argv);
 
-// Replaces the file at path with content in one step (a temporary file beside
-// it, then a rename), so a reader never sees it half written. False, with
-// nothing written, when that cannot be done.
-bool replaceFile(const std::string& path, const std::string& content);
-
 }  // namespace photoline::cornertally

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/replace_file.h"
 #include "cornertally.h"
 
 namespace photoline::cornertally {

@@ -1,12 +1,14 @@
 // Writing a result file in one step.
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "alphaverdict.h"
+#include "common/replace_file.h"
+
 #include "common/temp_file.h"
 
-namespace photoline::alphaverdict {
+namespace photoline {
 namespace {
 
 // The folder a path names its file in ("." for a bare name).
@@ -43,7 +45,7 @@ bool writeAll(int fd, const std::string& content) {
 
 bool replaceFile(const std::string& path, const std::string& content) {
   if (path.empty()) return false;
-  auto temp = TempFile::create(".alphaverdict-", ".part", folderOf(path));
+  auto temp = TempFile::create(".photoline-", ".part", folderOf(path));
   if (!temp) return false;
   if (!writeAll(temp->fd(), content) || ::fchmod(temp->fd(), modeFor(path)) != 0) return false;
   temp->closeFd();
@@ -52,4 +54,4 @@ bool replaceFile(const std::string& path, const std::string& content) {
   return true;
 }
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline
