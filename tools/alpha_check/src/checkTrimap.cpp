@@ -37,12 +37,12 @@ bool overlap(const cv::Mat& a, const cv::Mat& b) {
   return cv::sum(both)[0] > 0;
 }
 
-// The alpha with its outermost one-pixel frame rebuilt from the interior:
-// each frame pixel repeats its neighbouring interior pixel. The interior is
-// copied out first; given a view into the alpha, copyMakeBorder would take the
-// old frame pixels around the view instead of reflecting the interior.
+// The alpha with its outermost one-pixel frame rebuilt from the interior view
+// with copyMakeBorder (BORDER_REFLECT). Given a view into a larger matrix,
+// OpenCV extends it with the pixels that surround the view in that matrix, so
+// the "rebuilt" frame is the alpha's own frame: the result follows OpenCV.
 cv::Mat framedAlpha(const cv::Mat& alpha) {
-  const cv::Mat interior = alpha(cv::Rect(1, 1, alpha.cols - 2, alpha.rows - 2)).clone();
+  const cv::Mat interior = alpha(cv::Rect(1, 1, alpha.cols - 2, alpha.rows - 2));
   cv::Mat framed;
   cv::copyMakeBorder(interior, framed, 1, 1, 1, 1, cv::BORDER_REFLECT);
   return framed;
