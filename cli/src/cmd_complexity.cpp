@@ -4,6 +4,7 @@
 
 #include "IntricacyGauge/IntricacyGauge.h"
 #include "cli.h"
+#include "common/display.h"
 #include "commands.h"
 
 namespace photoline::cli {
@@ -42,7 +43,9 @@ Command complexityCommand() {
 
 // Serial: with a display present the export opens OpenCV windows, and the
 // window system must not be driven from two threads at once.
-BatchCheck complexityCheck() { return {"complexity", complexityOnPhoto, true}; }
+// With a display the gauge opens OpenCV windows, which must not be driven from
+// two threads at once; without one it keeps no state and runs in parallel.
+BatchCheck complexityCheck() { return {"complexity", complexityOnPhoto, displayAvailable()}; }
 
 }  // namespace photoline::cli
 #endif
