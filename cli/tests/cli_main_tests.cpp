@@ -33,3 +33,22 @@ TEST(Json, DumpAndParseRoundTrip) {
   EXPECT_EQ(Json(3.0).dump(), "3.0");
   EXPECT_THROW(Json::parse("{\"a\": }"), std::runtime_error);
 }
+
+#ifdef PHOTOLINE_HAS_SharpnessProbe
+#include <filesystem>
+
+TEST(Cli, PathsWithBlanksQuotesAndNonAsciiWork) {
+  photoline::testkit::ScratchDir dir;
+  const std::string folder = dir.file("caf\xc3\xa9 \"quoted\" 'single' $HOME");
+  std::filesystem::create_directory(folder);
+  const std::string photo = folder + "/\xe5\x86\x99\xe7\x9c\x9f photo.jpg";
+  std::filesystem::copy_file(photoline::testkit::samplePath("go-turns-two-280x360.jpeg"), photo);
+  const auto run = runCli({"focus", photo});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(run.json()["grade"].isNull()) << run.out;
+
+  const auto missing = runCli({"focus", folder + "/missing.jpg"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.json()["error"].asString().find("missing.jpg"), std::string::npos);
+}
+#endif
