@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "contours/edge_repair.h"
+#include "neighbourhood.h"
 
 namespace photoline::contours {
 
@@ -12,12 +16,15 @@ constexpr int kFillValue = 100;
 constexpr int kForeignRadius = 3;
 // Margin of the endpoints that are tested.
 constexpr int kPruneMargin = 4;
+// Marks the pixels of the component being measured (neither 0 nor 255).
+constexpr uchar kMeasuredValue = 1;
 
 bool onlyZeroAnd255(const cv::Mat& m) {
   for (int r = 0; r < m.rows; ++r) {
     const uchar* p = m.ptr<uchar>(r);
-    for (int c = 0; c < m.cols; ++c)
-      if (p[c] != 0 && p[c] != 255) return false;
+    bool other = false;  // no early exit inside a row: the loop vectorises
+    for (int c = 0; c < m.cols; ++c) other |= static_cast<uchar>(p[c] - 1) < 254;
+    if (other) return false;
   }
   return true;
 }
@@ -48,6 +55,49 @@ void removeSmallComponentAny(cv::Mat& edges, cv::Point p, int minComponentPixels
   if (area < minComponentPixels) edges.setTo(0, copy == kFillValue);
 }
 
+// The removals from the marked points, in order, on a picture of 0s and 255s,
+// measuring each component once. Removing a point's component clears exactly
+// that 8-connected set of 255s and leaves every other component as it was, so
+// a component keeps its original size for as long as it exists, and the first
+// marked point in it settles it: cleared when it has fewer than
+// minComponentPixels pixels, otherwise kept for good (a later point in it
+// would measure the same size). Points on 0 clear nothing.
+void removeSmallComponentsOnce(cv::Mat& edges, const std::vector<cv::Point>& marked, int minComponentPixels) {
+  const int rows = edges.rows, cols = edges.cols;
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(edges.step[0]);
+  uchar* const data = edges.data;
+  std::ptrdiff_t offsets[8];
+  for (int n = 0; n < 8; ++n) offsets[n] = detail::kScanDy[n] * step + detail::kScanDx[n];
+  std::vector<std::ptrdiff_t> kept;       // pixels of the components measured and kept
+  std::vector<std::ptrdiff_t> component;  // the component being measured
+  for (const cv::Point& p : marked) {
+    const std::ptrdiff_t seed = p.y * step + p.x;
+    if (data[seed] != 255) continue;  // never an edge, already cleared, or already kept
+    component.clear();
+    data[seed] = kMeasuredValue;
+    component.push_back(seed);
+    // Breadth-first over the 8-neighbours; the list doubles as the queue.
+    for (std::size_t k = 0; k < component.size(); ++k) {
+      const std::ptrdiff_t q = component[k];
+      const int r = static_cast<int>(q / step), c = static_cast<int>(q % step);
+      const bool interior = r > 0 && c > 0 && r < rows - 1 && c < cols - 1;
+      for (int n = 0; n < 8; ++n) {
+        if (!interior && !detail::insidePicture(edges, r + detail::kScanDy[n], c + detail::kScanDx[n])) continue;
+        const std::ptrdiff_t m = q + offsets[n];
+        if (data[m] != 255) continue;
+        data[m] = kMeasuredValue;
+        component.push_back(m);
+      }
+    }
+    if (static_cast<long long>(component.size()) < minComponentPixels) {
+      for (const std::ptrdiff_t q : component) data[q] = 0;
+    } else {
+      kept.insert(kept.end(), component.begin(), component.end());
+    }
+  }
+  for (const std::ptrdiff_t q : kept) data[q] = 255;
+}
+
 }  // namespace
 
 int countForeignNeighbours(const cv::Mat& edges, cv::Point p, const cv::Mat& labelPicture) {
@@ -66,7 +116,7 @@ int countForeignNeighbours(const cv::Mat& edges, cv::Point p, const cv::Mat& lab
 
 void removeSmallComponent(cv::Mat& edges, cv::Point p, int minComponentPixels) {
   if (p.x < 0 || p.y < 0 || p.x >= edges.cols || p.y >= edges.rows) return;
-  if (onlyZeroAnd255(edges)) {
+  if (edges.type() == CV_8UC1 && onlyZeroAnd255(edges)) {
     removeSmallComponentBinary(edges, p, minComponentPixels);
   } else {
     removeSmallComponentAny(edges, p, minComponentPixels);
@@ -84,13 +134,15 @@ cv::Mat pruneLooseFragments(const cv::Mat& edges, const cv::Mat& shortMap, const
       if (e[j] == 255 && countForeignNeighbours(edges, cv::Point(j, i), labelPicture) < 2) marked.emplace_back(j, i);
   }
   cv::Mat out = edges.clone();
-  const bool binary = onlyZeroAnd255(out);  // stays true: removal only clears pixels
-  for (const cv::Point& p : marked) {
-    if (binary) {
-      removeSmallComponentBinary(out, p, minComponentPixels);
-    } else {
-      removeSmallComponentAny(out, p, minComponentPixels);
-    }
+  const bool allInside = std::all_of(marked.begin(), marked.end(), [&](const cv::Point& p) {
+    return detail::insidePicture(out, p.y, p.x);
+  });
+  if (allInside && out.type() == CV_8UC1 && onlyZeroAnd255(out)) {
+    removeSmallComponentsOnce(out, marked, minComponentPixels);
+  } else {
+    // Other values take part in the fill-and-clear of every point (and a point
+    // outside the picture fails in the fill): no shortcut.
+    for (const cv::Point& p : marked) removeSmallComponentAny(out, p, minComponentPixels);
   }
   return out;
 }
