@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../src/matching.h"
 #include "OverlaySpotter/OverlaySpotter.h"
 #include "test_support.h"
 
@@ -96,6 +97,34 @@ TEST(OverlaySpotter, AkazeCountsEachWatermarkPositionOnce) {
   const int once = overlaySpotter(tile, tile, METHOD_AKAZE);
   EXPECT_GE(once, 20);
   EXPECT_EQ(overlaySpotter(four, tile, METHOD_AKAZE), once);
+}
+
+TEST(OverlaySpotterSelection, RatioTestAndOnePerWatermarkPosition) {
+  // Watermark keypoints: two at the same place, one 0.01 away in single
+  // precision (a shade under 0.01 itself), one well apart.
+  std::vector<cv::KeyPoint> marks(4);
+  marks[0].pt = {0, 10};
+  marks[1].pt = {0, 10};
+  marks[2].pt = {0.01f, 10};
+  marks[3].pt = {50, 10};
+  const auto list = [](int trainIdx, float nearest, float second) {
+    return std::vector<cv::DMatch>{{0, trainIdx, nearest}, {0, 3, second}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<cv::DMatch>> lists;
+    int good;
+  };
+  const Case cases[] = {
+      {"clearly nearer", {list(0, 1, 2)}, 1},
+      {"exactly three quarters is not enough", {list(0, 3, 4)}, 0},
+      {"empty and single-match lists are skipped", {{}, {{0, 0, 1.0f}}, list(3, 1, 2)}, 1},
+      {"same position counts once", {list(0, 1, 2), list(1, 1, 2)}, 1},
+      {"rejected lists keep no position", {list(0, 3, 4), list(1, 1, 2)}, 1},
+      {"a shade under 0.01 apart is the same position", {list(0, 1, 2), list(2, 1, 2)}, 1},
+      {"distinct positions", {list(0, 1, 2), list(3, 1, 2), list(1, 1, 2)}, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(photoline::watermark::keepDistinctMatches(c.lists, marks), c.good) << c.what;
 }
 
 TEST(OverlaySpotter, AkazeWatermarkWithOneFeatureMatchesNothing) {
