@@ -13,14 +13,17 @@ namespace {
 // An image counts as transparent when more than 1/20 of its pixels have alpha 0.
 constexpr std::int64_t kTransparentShareDivisor = 20;
 
-int clampByte(int v) { return std::min(255, std::max(0, v)); }
+// The ends are formed in 64 bits: the Windows build stores any int colour, and
+// a colour near the int limits must clamp, not wrap around.
+int clampByte(std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(255, std::max<std::int64_t>(0, v))); }
 
 double definedColorRate(const cv::Mat& bgr, int tolerance) {
   // Each end of each range is clamped on its own: a colour of 300 with a
   // tolerance of 2 gives [255, 255]; a negative tolerance matches nothing.
-  const int lo0 = clampByte(R - tolerance), hi0 = clampByte(R + tolerance);
-  const int lo1 = clampByte(G - tolerance), hi1 = clampByte(G + tolerance);
-  const int lo2 = clampByte(B - tolerance), hi2 = clampByte(B + tolerance);
+  const std::int64_t d = tolerance;
+  const int lo0 = clampByte(R - d), hi0 = clampByte(R + d);
+  const int lo1 = clampByte(G - d), hi1 = clampByte(G + d);
+  const int lo2 = clampByte(B - d), hi2 = clampByte(B + d);
   std::int64_t framePixels = 0, matching = 0;
   forEachFrameRun(bgr, [&](const uchar* p, int count) {
     framePixels += count;

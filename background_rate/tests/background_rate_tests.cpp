@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -107,6 +108,14 @@ TEST_F(BackgroundRate, OutOfRangeColorIsKeptOrReset) {
     expectColor(0, 0, 0);
   else
     expectColor(300, 0, 0);
+
+  // Colours at the int limits clamp like 300 does, they do not wrap around:
+  // INT_MAX with tolerance 5 is [255, 255], INT_MIN is [0, 0] (the macOS
+  // build measures against its reset colour 0, 0, 0 instead).
+  ASSERT_TRUE(setParams(true, INT_MAX, 1, INT_MIN, 5));
+  EXPECT_EQ(measure(solid(10, 10, {255, 1, 0})), kMacBuild ? 0.0f : 1.0f);
+  ASSERT_TRUE(setParams(true, INT_MIN, INT_MAX, 0, 5));
+  EXPECT_EQ(measure(solid(10, 10, {0, 255, 0})), kMacBuild ? 0.0f : 1.0f);
 }
 
 TEST_F(BackgroundRate, PlainWhiteImage) {
