@@ -21,7 +21,9 @@ int greyOf(double red, double green, double blue) {
 // half (rounded up) of its pixels along that channel. Among boxes with equal
 // longest sides the earliest in the list splits first; a split box is replaced
 // by its lower then its upper half, appended at the end. Each level takes the
-// colour of the nearest box (the earliest of equally near ones).
+// colour of the nearest box; among equally near boxes the one that leaves the
+// queue first wins, and boxes leave it as they would be split: longest side
+// first, the earliest in the list among equal sides.
 std::array<int, 256> quantiseGreys(const std::vector<int>& grey) {
   std::array<std::int64_t, 256> hist{};
   for (int v : grey) ++hist[v];
@@ -46,6 +48,7 @@ std::array<int, 256> quantiseGreys(const std::vector<int>& grey) {
     boxes.push_back({b.first, cut});
     boxes.push_back({cut, b.last});
   }
+  std::stable_sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) { return side(a) > side(b); });
   std::vector<int> colour;
   for (const Box& b : boxes) {
     const std::int64_t count = static_cast<std::int64_t>(b.last - b.first);

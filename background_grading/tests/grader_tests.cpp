@@ -142,6 +142,35 @@ TEST(FindFlatBlocks, RingWalkOrderAndGridOffsets) {
   EXPECT_EQ(g.corner, (std::array<int, 4>{0, 0, 0, 0}));
 }
 
+// A one-row ramp 0..255 (grey levels 0, 1, 2, 3, 4, 4, 6, 7, 8, 9, 9, 11, ...):
+// the cut leaves the boxes {8, 9} (colour 8, side 1) and {9, 9, 11} (colour 10,
+// side 2) side by side. Level 9 is as near to 8 as to 10 and goes to the wider
+// box, which leaves the queue first: 9 and 11 grow together, 8 stays apart.
+TEST(GrowByGrey, EquallyNearBoxesGoToTheOneThatLeavesTheQueueFirst) {
+  struct Case {
+    int seed, first, last;  // the seed column and the run of columns it grows over
+  };
+  for (const Case& c : {Case{9, 9, 11}, Case{10, 9, 11}, Case{8, 8, 8}}) {
+    SCOPED_TRACE(c.seed);
+    surround::Grader g;
+    g.w = 256;
+    g.h = 1;
+    g.n = 256;
+    for (auto& p : g.plane) {
+      p.resize(256);
+      for (int x = 0; x < 256; ++x) p[x] = static_cast<std::int16_t>(x);
+    }
+    g.label.assign(256, surround::kFree);
+    g.label[c.seed] = 0;
+    g.clusters.resize(1);
+    g.clusters[0].stats = surround::single(c.seed, c.seed, c.seed);
+    surround::growByGrey(g);
+    for (int x = c.first - 2; x <= c.last + 2; ++x)
+      EXPECT_EQ(g.label[x], x >= c.first && x <= c.last ? 0 : surround::kFree) << "column " << x;
+    EXPECT_EQ(g.clusters[0].stats.count, c.last - c.first + 1);
+  }
+}
+
 TEST(VoteCorners, MajorityAndTies) {
   surround::Grader g;
   g.clusters.resize(3);
