@@ -5,19 +5,18 @@
 
 #include <cstdint>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
 
 #include "ReadyScan/ReadyScan.h"
+#include "bench_support.h"
 
 namespace {
 
-cv::Mat bigProductPhoto() {
-  const cv::Mat photo = cv::imread(PHOTOLINE_SAMPLES "/go-turns-two-280x360.jpeg", cv::IMREAD_COLOR);
-  cv::Mat big;
-  cv::resize(photo, big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
-  return big;
-}
+using photoline::bench::haveSample;
+using photoline::bench::resizedSample;
+
+// A real product photo (plush toy on a plain background), enlarged.
+constexpr const char* kProductPhoto = "go-turns-two-280x360.jpeg";
 
 // Every pixel a random colour: nearly every frame pixel is a distinct key.
 cv::Mat bigNoise() {
@@ -28,7 +27,8 @@ cv::Mat bigNoise() {
 }
 
 void frameSumBaseline(benchmark::State& state) {
-  const cv::Mat photo = bigProductPhoto();
+  const cv::Mat& photo = resizedSample(kProductPhoto);
+  if (!haveSample(state, photo)) return;
   const int w = photo.cols, h = photo.rows, rowBand = h / 5, colBand = w / 5;
   for (auto _ : state) {
     std::uint64_t sum = 0;
@@ -50,6 +50,7 @@ void frameSumBaseline(benchmark::State& state) {
 BENCHMARK(frameSumBaseline)->Name("backgroundRate/baseline")->Unit(benchmark::kMillisecond);
 
 void foundColor(benchmark::State& state, const cv::Mat& photo, int tolerance) {
+  if (!haveSample(state, photo)) return;
   setParams(false, 255, 255, 255, tolerance);
   float rate = 0;
   for (auto _ : state) {
@@ -58,10 +59,10 @@ void foundColor(benchmark::State& state, const cv::Mat& photo, int tolerance) {
   }
 }
 
-void foundColorD0(benchmark::State& state) { foundColor(state, bigProductPhoto(), 0); }
+void foundColorD0(benchmark::State& state) { foundColor(state, resizedSample(kProductPhoto), 0); }
 BENCHMARK(foundColorD0)->Name("backgroundRate/foundColor_colorDiff0")->Unit(benchmark::kMillisecond);
 
-void foundColorD5(benchmark::State& state) { foundColor(state, bigProductPhoto(), 5); }
+void foundColorD5(benchmark::State& state) { foundColor(state, resizedSample(kProductPhoto), 5); }
 BENCHMARK(foundColorD5)->Name("backgroundRate/foundColor_colorDiff5")->Unit(benchmark::kMillisecond);
 
 // The hardest input for the colour count, for reference.

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "SceneLift/SceneLift.h"
+#include "bench_support.h"
 #include "common/paths.h"
 #include "common/run_program.h"
 #include "common/temp_file.h"
@@ -49,11 +50,8 @@ const BenchFolder& folder() {
 std::string photoOfSize(int w, int h, const char* ext) {
   const std::string path = photoline::joinPath(folder().sub("photos"), std::to_string(w) + "x" + std::to_string(h) + ext);
   if (!fs::exists(path)) {
-    const cv::Mat sample = cv::imread(PHOTOLINE_SAMPLES "/smarties.png", cv::IMREAD_COLOR);
-    if (sample.empty()) return "";
-    cv::Mat big;
-    cv::resize(sample, big, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    if (!cv::imwrite(path, big)) return "";
+    const cv::Mat& big = photoline::bench::resizedSample("smarties.png", cv::Size(w, h), cv::INTER_LINEAR);
+    if (big.empty() || !cv::imwrite(path, big)) return "";
   }
   return path;
 }

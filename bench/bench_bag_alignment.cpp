@@ -2,31 +2,23 @@
 #ifdef PHOTOLINE_HAS_BagPlacer
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "BagPlacer/BagPlacer.h"
+#include "bench_support.h"
 
 namespace {
+
+using photoline::bench::haveSample;
 
 constexpr int kWorkingWidth = 500;
 
 // Objects on white, enlarged to a 12-megapixel photo.
-const cv::Mat& photo() {
-  static const cv::Mat image = [] {
-    cv::Mat small = cv::imread(std::string(PHOTOLINE_SAMPLES) + "/smarties.png", cv::IMREAD_COLOR);
-    cv::Mat large;
-    if (!small.empty()) cv::resize(small, large, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
-    return large;
-  }();
-  return image;
-}
+const cv::Mat& photo() { return photoline::bench::resizedSample("smarties.png"); }
 
 void bagResizeBaseline(benchmark::State& state) {
   const cv::Mat& image = photo();
-  if (image.empty()) return state.SkipWithError("sample photo missing");
+  if (!haveSample(state, image)) return;
   cv::Mat working;
   for (auto _ : state) {
     cv::resize(image, working, cv::Size(kWorkingWidth, image.rows * kWorkingWidth / image.cols), 0, 0,
@@ -38,7 +30,7 @@ BENCHMARK(bagResizeBaseline)->Name("bagMargins/baseline")->Unit(benchmark::kMill
 
 void bagMargins(benchmark::State& state) {
   const cv::Mat& image = photo();
-  if (image.empty()) return state.SkipWithError("sample photo missing");
+  if (!haveSample(state, image)) return;
   RECT rect{};
   for (auto _ : state) {
     benchmark::DoNotOptimize(AligmentForBags(image, nullptr, -1, kWorkingWidth, rect));

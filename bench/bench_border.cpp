@@ -2,23 +2,28 @@
 #ifdef PHOTOLINE_HAS_FrameSense
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "FrameSense/FrameSense.h"
+#include "bench_support.h"
 
 namespace {
 
-cv::Mat framedPhoto() {
-  cv::Mat big;
-  cv::resize(cv::imread(PHOTOLINE_SAMPLES "/smarties.png", cv::IMREAD_COLOR), big, cv::Size(4000, 3000), 0, 0,
-             cv::INTER_CUBIC);
-  cv::rectangle(big, {160, 120}, {3839, 2879}, cv::Scalar(30, 30, 30), 8);
-  return big;
+using photoline::bench::haveSample;
+
+// Objects on white with a dark frame drawn inside the edges.
+const cv::Mat& framedPhoto() {
+  static const cv::Mat framed = [] {
+    cv::Mat big = photoline::bench::resizedSample("smarties.png").clone();
+    if (!big.empty()) cv::rectangle(big, {160, 120}, {3839, 2879}, cv::Scalar(30, 30, 30), 8);
+    return big;
+  }();
+  return framed;
 }
 
 void borderBaseline(benchmark::State& state) {
-  const cv::Mat photo = framedPhoto();
+  const cv::Mat& photo = framedPhoto();
+  if (!haveSample(state, photo)) return;
   cv::Mat grey;
   cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
   for (auto _ : state) {
@@ -30,7 +35,8 @@ void borderBaseline(benchmark::State& state) {
 BENCHMARK(borderBaseline)->Name("border/baseline")->Unit(benchmark::kMillisecond);
 
 void borderDetect(benchmark::State& state) {
-  const cv::Mat photo = framedPhoto();
+  const cv::Mat& photo = framedPhoto();
+  if (!haveSample(state, photo)) return;
   for (auto _ : state) {
     bool found = false;
     benchmark::DoNotOptimize(isBorder(photo, found));

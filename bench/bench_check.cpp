@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include "bench_support.h"
 #include "common/run_program.h"
 #include "common/temp_file.h"
 
@@ -21,9 +21,7 @@ struct Batch {
   Batch() {
     std::string pattern = photoline::tempDirectory() + "/photoline-bench-XXXXXX";
     dir = mkdtemp(pattern.data()) ? pattern : "";
-    const cv::Mat sample = cv::imread(std::string(PHOTOLINE_SAMPLES) + "/go-turns-two-280x360.jpeg");
-    cv::Mat big;
-    cv::resize(sample, big, {4000, 3000}, 0, 0, cv::INTER_CUBIC);
+    const cv::Mat& big = photoline::bench::resizedSample("go-turns-two-280x360.jpeg");
     args = {PHOTOLINE_CLI_PATH, "check"};
     for (int i = 0; i < kPhotos; ++i) {
       const std::string path = dir + "/photo" + std::to_string(i) + ".jpg";

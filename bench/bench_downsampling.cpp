@@ -4,27 +4,22 @@
 
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Downsizer/Downsizer.h"
+#include "bench_support.h"
 #include "common/paths.h"
 #include "common/temp_file.h"
 
 namespace {
 
-const cv::Mat& largePhoto() {
-  static const cv::Mat photo = [] {
-    cv::Mat small = cv::imread(PHOTOLINE_SAMPLES "/astronaut.png", cv::IMREAD_COLOR);
-    cv::Mat big;
-    cv::resize(small, big, cv::Size(4000, 3000), 0, 0, cv::INTER_LINEAR);
-    return big;
-  }();
-  return photo;
-}
+using photoline::bench::haveSample;
+
+const cv::Mat& largePhoto() { return photoline::bench::resizedSample("astronaut.png", {4000, 3000}, cv::INTER_LINEAR); }
 
 void downsizerBaseline(benchmark::State& state) {
   const cv::Mat& photo = largePhoto();
+  if (!haveSample(state, photo)) return;
   cv::Mat out;
   for (auto _ : state) {
     cv::resize(photo, out, cv::Size(1000, 750), 0, 0, cv::INTER_AREA);
@@ -36,6 +31,7 @@ BENCHMARK(downsizerBaseline)->Name("Downsizer/baseline")->Unit(benchmark::kMilli
 // The export writes its result: into a BMP so that encoding costs little.
 void downsizerArea(benchmark::State& state) {
   const cv::Mat& photo = largePhoto();
+  if (!haveSample(state, photo)) return;
   auto file = photoline::TempFile::create("photoline-bench-", ".bmp");
   if (!file) {
     state.SkipWithError("no temporary file");

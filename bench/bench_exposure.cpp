@@ -2,22 +2,20 @@
 #ifdef PHOTOLINE_HAS_LightMeter
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "LightMeter/LightMeter.h"
+#include "bench_support.h"
 
 namespace {
 
-cv::Mat bigPhoto() {
-  cv::Mat big;
-  cv::resize(cv::imread(PHOTOLINE_SAMPLES "/smarties.png", cv::IMREAD_COLOR), big, cv::Size(4000, 3000), 0, 0,
-             cv::INTER_CUBIC);
-  return big;
-}
+using photoline::bench::haveSample;
+
+const cv::Mat& bigPhoto() { return photoline::bench::resizedSample("smarties.png"); }
 
 void exposureBaseline(benchmark::State& state) {
-  const cv::Mat photo = bigPhoto();
+  const cv::Mat& photo = bigPhoto();
+  if (!haveSample(state, photo)) return;
   const int channels[] = {0};
   const int bins[] = {256};
   const float range[] = {0, 256};
@@ -32,7 +30,8 @@ void exposureBaseline(benchmark::State& state) {
 BENCHMARK(exposureBaseline)->Name("exposure/baseline")->Unit(benchmark::kMillisecond);
 
 void exposureLevels(benchmark::State& state) {
-  const cv::Mat photo = bigPhoto();
+  const cv::Mat& photo = bigPhoto();
+  if (!haveSample(state, photo)) return;
   for (auto _ : state) {
     int over = 0, under = 0;
     benchmark::DoNotOptimize(exprosureLevel(photo, nullptr, over, under));

@@ -3,22 +3,20 @@
 #ifdef PHOTOLINE_HAS_SharpnessProbe
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "SharpnessProbe/SharpnessProbe.h"
+#include "bench_support.h"
 
 namespace {
 
-cv::Mat bigPhoto() {
-  cv::Mat photo = cv::imread(PHOTOLINE_SAMPLES "/astronaut.png", cv::IMREAD_COLOR);
-  cv::Mat big;
-  cv::resize(photo, big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
-  return big;
-}
+using photoline::bench::haveSample;
+
+const cv::Mat& bigPhoto() { return photoline::bench::resizedSample("astronaut.png"); }
 
 void focusBaseline(benchmark::State& state) {
-  const cv::Mat photo = bigPhoto();
+  const cv::Mat& photo = bigPhoto();
+  if (!haveSample(state, photo)) return;
   for (auto _ : state) {
     cv::Mat working, green, laplacian;
     cv::resize(photo, working, cv::Size(1000, 750), 0, 0, cv::INTER_LINEAR);
@@ -32,7 +30,8 @@ void focusBaseline(benchmark::State& state) {
 BENCHMARK(focusBaseline)->Name("focus/baseline")->Unit(benchmark::kMillisecond);
 
 void focusGrade(benchmark::State& state) {
-  const cv::Mat photo = bigPhoto();
+  const cv::Mat& photo = bigPhoto();
+  if (!haveSample(state, photo)) return;
   for (auto _ : state) benchmark::DoNotOptimize(SharpnessProbeNew(photo));
 }
 BENCHMARK(focusGrade)->Name("focus/SharpnessProbeNew")->Unit(benchmark::kMillisecond);

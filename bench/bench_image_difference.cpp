@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench_support.h"
 #include "libPairCompare/libPairCompare.h"
 
 namespace {
@@ -17,9 +17,9 @@ struct PhotoPair {
 // A photo and a retouched copy of it: noise on every pixel, a patch painted over.
 const PhotoPair& photoPair() {
   static const PhotoPair pair = [] {
-    cv::Mat small = cv::imread(PHOTOLINE_SAMPLES "/astronaut.png", cv::IMREAD_COLOR);
     PhotoPair p;
-    cv::resize(small, p.first, cv::Size(4000, 3000), 0, 0, cv::INTER_LINEAR);
+    p.first = photoline::bench::resizedSample("astronaut.png", {4000, 3000}, cv::INTER_LINEAR);
+    if (p.first.empty()) return p;
     cv::Mat noise(p.first.size(), CV_8UC3);
     cv::RNG(3).fill(noise, cv::RNG::UNIFORM, 0, 8);
     cv::add(p.first, noise, p.second);
@@ -31,6 +31,7 @@ const PhotoPair& photoPair() {
 
 void diffBaseline(benchmark::State& state) {
   const PhotoPair& p = photoPair();
+  if (!photoline::bench::haveSample(state, p.first)) return;
   cv::Mat out;
   for (auto _ : state) {
     cv::absdiff(p.first, p.second, out);
@@ -41,6 +42,7 @@ BENCHMARK(diffBaseline)->Name("diffImages/baseline")->Unit(benchmark::kMilliseco
 
 void diffPicture(benchmark::State& state) {
   const PhotoPair& p = photoPair();
+  if (!photoline::bench::haveSample(state, p.first)) return;
   cv::Mat out;
   for (auto _ : state) {
     benchmark::DoNotOptimize(diffImages(p.first, p.second, out, 12));

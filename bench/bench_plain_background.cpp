@@ -2,28 +2,21 @@
 #ifdef PHOTOLINE_HAS_FlatSurround
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "FlatSurround/FlatSurround.h"
+#include "bench_support.h"
 
 namespace {
 
-const cv::Mat& photo() {
-  static const cv::Mat big = [] {
-    const cv::Mat sample = cv::imread(std::string(PHOTOLINE_SAMPLES) + "/go-turns-two-280x360.jpeg");
-    cv::Mat resized;
-    cv::resize(sample, resized, {4000, 3000}, 0, 0, cv::INTER_CUBIC);
-    return resized;
-  }();
-  return big;
-}
+using photoline::bench::haveSample;
+
+const cv::Mat& photo() { return photoline::bench::resizedSample("go-turns-two-280x360.jpeg"); }
 
 // One background fill from the corner, as the check makes it.
 void plainBackgroundBaseline(benchmark::State& state) {
-  cv::Mat image = photo();
+  cv::Mat image = photo();  // the fill only marks its mask: the photo is not written
+  if (!haveSample(state, image)) return;
   for (auto _ : state) {
     cv::Mat mask = cv::Mat::zeros(image.rows + 2, image.cols + 2, CV_8UC1);
     const int area = cv::floodFill(image, mask, {0, 0}, cv::Scalar(0, 0, 255), nullptr, cv::Scalar::all(16),
@@ -34,7 +27,8 @@ void plainBackgroundBaseline(benchmark::State& state) {
 BENCHMARK(plainBackgroundBaseline)->Name("plainBackground/baseline")->Unit(benchmark::kMillisecond);
 
 void plainBackgroundCurrent(benchmark::State& state) {
-  const cv::Mat image = photo();
+  const cv::Mat& image = photo();
+  if (!haveSample(state, image)) return;
   for (auto _ : state) {
     cv::Mat mask;
     benchmark::DoNotOptimize(checkFlatSurround(image, nullptr, 0, mask));
@@ -43,7 +37,8 @@ void plainBackgroundCurrent(benchmark::State& state) {
 BENCHMARK(plainBackgroundCurrent)->Name("plainBackground/checkFlatSurround")->Unit(benchmark::kMillisecond);
 
 void plainBackgroundLegacy(benchmark::State& state) {
-  const cv::Mat image = photo();
+  const cv::Mat& image = photo();
+  if (!haveSample(state, image)) return;
   for (auto _ : state) benchmark::DoNotOptimize(checkFlatSurround_old(image, nullptr, 10));
 }
 BENCHMARK(plainBackgroundLegacy)->Name("plainBackground/checkFlatSurround_old")->Unit(benchmark::kMillisecond);

@@ -2,25 +2,20 @@
 #ifdef PHOTOLINE_HAS_PersonaFinder
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "PersonaFinder/PersonaFinder.h"
+#include "bench_support.h"
 
 namespace {
 
-const cv::Mat& largePhoto() {
-  static const cv::Mat photo = [] {
-    cv::Mat small = cv::imread(PHOTOLINE_SAMPLES "/astronaut.png", cv::IMREAD_COLOR);
-    cv::Mat big;
-    cv::resize(small, big, cv::Size(4000, 3000), 0, 0, cv::INTER_LINEAR);
-    return big;
-  }();
-  return photo;
-}
+using photoline::bench::haveSample;
+
+const cv::Mat& largePhoto() { return photoline::bench::resizedSample("astronaut.png", {4000, 3000}, cv::INTER_LINEAR); }
 
 void skinBaseline(benchmark::State& state) {
   const cv::Mat& photo = largePhoto();
+  if (!haveSample(state, photo)) return;
   cv::Mat out;
   for (auto _ : state) {
     cv::cvtColor(photo, out, cv::COLOR_BGR2YCrCb);
@@ -31,6 +26,7 @@ BENCHMARK(skinBaseline)->Name("HaveSkin/baseline")->Unit(benchmark::kMillisecond
 
 void skinHaveSkin(benchmark::State& state) {
   const cv::Mat& photo = largePhoto();
+  if (!haveSample(state, photo)) return;
   for (auto _ : state) {
     bool hasSkin = false;
     int percent = 0;

@@ -6,31 +6,33 @@
 #include <vector>
 
 #include <opencv2/features2d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "OverlaySpotter/OverlaySpotter.h"
+#include "bench_support.h"
 
 namespace {
 
-cv::Mat logo() {
-  cv::Mat small;
-  cv::resize(cv::imread(PHOTOLINE_SAMPLES "/skimage_logo.png", cv::IMREAD_COLOR), small, cv::Size(200, 200), 0, 0,
-             cv::INTER_AREA);
-  return small;
-}
+using photoline::bench::haveSample;
 
-cv::Mat markedPhoto() {
-  cv::Mat big;
-  cv::resize(cv::imread(PHOTOLINE_SAMPLES "/rocket.jpg", cv::IMREAD_COLOR), big, cv::Size(4000, 3000), 0, 0,
-             cv::INTER_CUBIC);
-  const cv::Mat mark = logo();
-  mark.copyTo(big(cv::Rect(300, 200, mark.cols, mark.rows)));
-  return big;
+// The watermark: a logo shrunk to 200 x 200.
+const cv::Mat& logo() { return photoline::bench::resizedSample("skimage_logo.png", {200, 200}, cv::INTER_AREA); }
+
+// A large photo with the logo pasted in near its top left corner.
+const cv::Mat& markedPhoto() {
+  static const cv::Mat marked = [] {
+    const cv::Mat& mark = logo();
+    if (mark.empty()) return cv::Mat();
+    cv::Mat big = photoline::bench::resizedSample("rocket.jpg").clone();
+    if (!big.empty()) mark.copyTo(big(cv::Rect(300, 200, mark.cols, mark.rows)));
+    return big;
+  }();
+  return marked;
 }
 
 void watermarkBaseline(benchmark::State& state) {
-  const cv::Mat photo = markedPhoto();
+  const cv::Mat& photo = markedPhoto();
+  if (!haveSample(state, photo)) return;
   const auto akaze = cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.001f, 4, 4, cv::KAZE::DIFF_PM_G2);
   for (auto _ : state) {
     std::vector<cv::KeyPoint> points;
@@ -42,8 +44,9 @@ void watermarkBaseline(benchmark::State& state) {
 BENCHMARK(watermarkBaseline)->Name("watermark/baseline")->Unit(benchmark::kMillisecond);
 
 void watermarkAkaze(benchmark::State& state) {
-  const cv::Mat photo = markedPhoto();
-  const cv::Mat mark = logo();
+  const cv::Mat& photo = markedPhoto();
+  const cv::Mat& mark = logo();
+  if (!haveSample(state, photo)) return;  // empty without the logo too
   for (auto _ : state) benchmark::DoNotOptimize(overlaySpotter(photo, mark, METHOD_AKAZE));
 }
 BENCHMARK(watermarkAkaze)->Name("watermark/overlaySpotter_akaze")->Unit(benchmark::kMillisecond);
