@@ -11,6 +11,7 @@
 #     [NO_OPENCV])               # the public header does not need OpenCV (link it through DEPS if used inside)
 #
 #   photoline_program(<Name> SOURCES ... [DEPS ...])
+#   photoline_program_with_core(<name> CORE_SOURCES ... SOURCES ... [TEST <test> TEST_SOURCES ...])
 #   photoline_test(<Name> SOURCES ... [DEPS ...])
 #
 # EXPORTS entries holding "(" are demangled C++ signatures, entries holding "*"
@@ -126,6 +127,31 @@ function(photoline_program name)
   target_include_directories(${name} SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   photoline_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# A console program whose logic is a static library <name>_core (its src/ on
+# the include path) that its tests and the benchmark link too. The test gets
+# the program's path as <NAME>_PROGRAM.
+#   photoline_program_with_core(<name> CORE_SOURCES ... SOURCES ... [TEST <test> TEST_SOURCES ...])
+function(photoline_program_with_core name)
+  cmake_parse_arguments(PL "" "TEST" "CORE_SOURCES;SOURCES;TEST_SOURCES" ${ARGN})
+  set(core ${name}_core)
+  add_library(${core} STATIC ${PL_CORE_SOURCES})
+  target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${core} PUBLIC photoline_common ${OpenCV_LIBS})
+  target_include_directories(${core} SYSTEM PUBLIC ${OpenCV_INCLUDE_DIRS})
+  photoline_warnings(${core})
+
+  photoline_program(${name} SOURCES ${PL_SOURCES} DEPS ${core})
+
+  if(PL_TEST)
+    photoline_test(${PL_TEST} SOURCES ${PL_TEST_SOURCES} DEPS ${core})
+    if(TARGET ${PL_TEST})
+      string(TOUPPER ${name} upper)
+      target_compile_definitions(${PL_TEST} PRIVATE ${upper}_PROGRAM="$<TARGET_FILE:${name}>")
+      add_dependencies(${PL_TEST} ${name})
+    endif()
+  endif()
 endfunction()
 
 # Tests see the folder's data and the shipped samples, and never a display.

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include <opencv2/imgcodecs.hpp>
@@ -38,6 +39,12 @@ cv::Mat readImage(const std::string& path, int flags) {
   cv::Mat image = cv::imread(path, flags);
   if (image.empty()) throw InputError("cannot read image: " + path);
   return image;
+}
+
+void createFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw InputError("cannot create folder " + dir + ": " + ec.message());
 }
 
 const cv::Mat& Photo::color() {

@@ -90,10 +90,28 @@ const std::vector<BatchCheck>& batchChecks();
 // Read an image with OpenCV; InputError naming the path when it cannot be read.
 cv::Mat readImage(const std::string& path, int flags);
 
+// Make a folder and its parents; InputError naming it when that fails.
+void createFolder(const std::string& dir);
+
 // The command's JSON line on the real standard output (thread-safe).
 void emit(const Json& value);
 
 // Print the usage of a command to standard error.
 void printUsage(const Command& command);
+
+// For a command whose output is one function of its photo and nothing else:
+// the command's `run` (the photo named first) and the batch check's `onPhoto`
+// both hand the photo to that one function.
+template <Json (*PhotoJson)(Photo&)>
+int runPhotoCommand(const Args& args) {
+  Photo photo(args.positional[0]);
+  emit(PhotoJson(photo));
+  return kExitOk;
+}
+
+template <Json (*PhotoJson)(Photo&)>
+Json photoCheck(Photo& photo, const BatchOptions&) {
+  return PhotoJson(photo);
+}
 
 }  // namespace photoline::cli

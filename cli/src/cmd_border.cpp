@@ -1,7 +1,5 @@
 // photoline border: does a photo carry a large, centred border outline?
 #ifdef PHOTOLINE_HAS_FrameSense
-#include <opencv2/imgcodecs.hpp>
-
 #include "FrameSense/FrameSense.h"
 #include "cli.h"
 #include "commands.h"
@@ -10,26 +8,20 @@ namespace photoline::cli {
 namespace {
 
 // The photo as stored (alpha kept); a one-channel photo is an OpenCV error.
-Json borderJson(const cv::Mat& image) {
+Json borderJson(Photo& photo) {
   bool found = false;
-  const int result = isBorder(image, found);
+  const int result = isBorder(photo.unchanged(), found);
   return Json::object().set("result", result).set("found", found);
 }
-
-int runBorder(const Args& args) {
-  emit(borderJson(readImage(args.positional[0], cv::IMREAD_UNCHANGED)));
-  return kExitOk;
-}
-
-Json borderOnPhoto(Photo& photo, const BatchOptions&) { return borderJson(photo.unchanged()); }
 
 }  // namespace
 
 Command borderCommand() {
-  return {"border", "PHOTO", "whether the photo carries a large, convex, centred border outline", {}, 1, 1, runBorder};
+  return {"border", "PHOTO", "whether the photo carries a large, convex, centred border outline", {}, 1, 1,
+          runPhotoCommand<borderJson>};
 }
 
-BatchCheck borderCheck() { return {"border", borderOnPhoto}; }
+BatchCheck borderCheck() { return {"border", photoCheck<borderJson>}; }
 
 }  // namespace photoline::cli
 #endif

@@ -1,7 +1,5 @@
 // photoline complexity: how intricate a product's outline is.
 #ifdef PHOTOLINE_HAS_IntricacyGauge
-#include <opencv2/imgcodecs.hpp>
-
 #include "IntricacyGauge/IntricacyGauge.h"
 #include "cli.h"
 #include "common/display.h"
@@ -14,20 +12,13 @@ namespace {
 // out-parameter means the export did not touch it (no foreground found).
 constexpr int kUntouched = 0;
 
-Json complexityJson(const cv::Mat& image) {
+Json complexityJson(Photo& photo) {
   int cornerScore = kUntouched;
-  const int result = IntricacyGauge(image, cornerScore);
+  const int result = IntricacyGauge(photo.color(), cornerScore);
   return Json::object()
       .set("result", result)
       .set("cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore));
 }
-
-int runComplexity(const Args& args) {
-  emit(complexityJson(readImage(args.positional[0], cv::IMREAD_COLOR)));
-  return kExitOk;
-}
-
-Json complexityOnPhoto(Photo& photo, const BatchOptions&) { return complexityJson(photo.color()); }
 
 }  // namespace
 
@@ -38,14 +29,14 @@ Command complexityCommand() {
           {},
           1,
           1,
-          runComplexity};
+          runPhotoCommand<complexityJson>};
 }
 
 // Serial: with a display present the export opens OpenCV windows, and the
 // window system must not be driven from two threads at once.
 // With a display the gauge opens OpenCV windows, which must not be driven from
 // two threads at once; without one it keeps no state and runs in parallel.
-BatchCheck complexityCheck() { return {"complexity", complexityOnPhoto, displayAvailable()}; }
+BatchCheck complexityCheck() { return {"complexity", photoCheck<complexityJson>, displayAvailable()}; }
 
 }  // namespace photoline::cli
 #endif

@@ -35,9 +35,7 @@ Json cutoutOnPhoto(Photo& photo, const BatchOptions& options) {
 
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
   photo.color();  // an unreadable photo is an input error, not an empty result
-  std::error_code ec;
-  fs::create_directories(outDir, ec);
-  if (ec) throw InputError("cannot create folder " + outDir + ": " + ec.message());
+  createFolder(outDir);
 
   std::wstring source = widenPath(photo.path());
   std::wstring folder = widenPath(outDir);
@@ -46,6 +44,7 @@ Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool 
 
   Json results = Json::array();
   const std::string name = fileNameOf(photo.path());
+  std::error_code ec;
   for (int v = 1; v <= 4; ++v) {
     const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
     if (fs::is_regular_file(path, ec)) results.push(path);

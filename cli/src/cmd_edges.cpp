@@ -2,8 +2,6 @@
 // pictures so a retoucher can see why a cut-out went wrong.
 #ifdef PHOTOLINE_HAS_photoline_contours
 
-#include <filesystem>
-
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli.h"
@@ -23,9 +21,7 @@ void writePicture(const std::string& path, const cv::Mat& picture) {
 Json edgesJson(const cv::Mat& photo, const std::string& outDir, bool borderMode) {
   const cv::Mat work = contours::reduceToWorkImage(photo, contours::kCutoutMaxSide);
   const contours::EdgeMaps maps = contours::buildEdgeMaps(work, borderMode ? 1 : 0);
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  if (ec) throw InputError("cannot create folder " + outDir + ": " + ec.message());
+  createFolder(outDir);
   writePicture(joinPath(outDir, "strongMask.png"), maps.strongMask);
   writePicture(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
   return Json::object()

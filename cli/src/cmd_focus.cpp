@@ -1,7 +1,5 @@
 // photoline focus: the focus grade of a photo.
 #ifdef PHOTOLINE_HAS_SharpnessProbe
-#include <opencv2/imgcodecs.hpp>
-
 #include "SharpnessProbe/SharpnessProbe.h"
 #include "cli.h"
 #include "commands.h"
@@ -9,22 +7,16 @@
 namespace photoline::cli {
 namespace {
 
-Json focusJson(const cv::Mat& image) { return Json::object().set("grade", SharpnessProbeNew(image)); }
-
-int runFocus(const Args& args) {
-  emit(focusJson(readImage(args.positional[0], cv::IMREAD_COLOR)));
-  return kExitOk;
-}
-
-Json focusOnPhoto(Photo& photo, const BatchOptions&) { return focusJson(photo.color()); }
+Json focusJson(Photo& photo) { return Json::object().set("grade", SharpnessProbeNew(photo.color())); }
 
 }  // namespace
 
 Command focusCommand() {
-  return {"focus", "PHOTO", "focus grade: 0 no sharp detail, 1 partly sharp, 2 sharp", {}, 1, 1, runFocus};
+  return {"focus", "PHOTO", "focus grade: 0 no sharp detail, 1 partly sharp, 2 sharp", {}, 1, 1,
+          runPhotoCommand<focusJson>};
 }
 
-BatchCheck focusCheck() { return {"focus", focusOnPhoto}; }
+BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }
 
 }  // namespace photoline::cli
 #endif

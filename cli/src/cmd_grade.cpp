@@ -33,22 +33,14 @@ Json gradeJson(Photo& photo) {
       .set("right", info.right);
 }
 
-int runGrade(const Args& args) {
-  Photo photo(args.positional[0]);
-  emit(gradeJson(photo));
-  return kExitOk;
-}
-
-Json gradeOnPhoto(Photo& photo, const BatchOptions&) { return gradeJson(photo); }
-
 }  // namespace
 
 Command gradeCommand() {
   return {"grade", "PHOTO", "plain-background grade, colour and spread, and the product's margins", {}, 1, 1,
-          runGrade};
+          runPhotoCommand<gradeJson>};
 }
 
-BatchCheck gradeCheck() { return {"grade", gradeOnPhoto}; }
+BatchCheck gradeCheck() { return {"grade", photoCheck<gradeJson>}; }
 
 }  // namespace photoline::cli
 #endif
