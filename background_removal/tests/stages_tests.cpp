@@ -167,6 +167,29 @@ TEST(ForegroundMask, MergeKeepsTheLargestRegionWithItsHoles) {
   EXPECT_EQ(merged.at<uchar>(110, 50), 0);
 }
 
+TEST(ForegroundMask, ContourCountLineOnlyWhenMerging) {
+  cv::Mat regions = cv::Mat::zeros(120, 160, CV_8UC3);
+  regions(cv::Rect(20, 20, 70, 70)).setTo(cv::Scalar(9, 9, 9));
+  regions(cv::Rect(45, 45, 20, 20)).setTo(cv::Scalar(0, 0, 0));   // a hole
+  regions(cv::Rect(120, 30, 15, 15)).setTo(cv::Scalar(7, 7, 7));  // a second region
+  const cv::Mat none = cv::Mat::zeros(120, 160, CV_8UC1);
+  struct Case {
+    cv::Mat regions;
+    int mergeEdges;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {regions, 1, "Contour size 3 \n"},  // outer, hole, small region
+      {cv::Mat::zeros(120, 160, CV_8UC3), 1, "Contour size 0 \n"},
+      {regions, 0, ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    foregroundMask(c.regions, none, none, c.mergeEdges);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.mergeEdges;
+  }
+}
+
 TEST(GreyPatches, BrightenRoundsHalfToEvenAndClamps) {
   const int in[] = {0, 5, 15, 25, 89, 100, 194, 204, 205, 255};
   const int out[] = {30, 36, 46, 58, 128, 140, 243, 254, 255, 255};  // 205: 255.5 -> 256 -> 255
