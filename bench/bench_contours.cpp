@@ -41,6 +41,38 @@ BENCHMARK(edgeMapsDefault)->Name("edgeMaps/buildEdgeMaps")->Unit(benchmark::kMil
 void edgeMapsBorderMode(benchmark::State& state) { edgeMaps(state, 1); }
 BENCHMARK(edgeMapsBorderMode)->Name("edgeMaps/buildEdgeMaps_borderMode")->Unit(benchmark::kMillisecond);
 
+// A busier real photo (a plant, many short contours) at the cut-out's 1000
+// pixels: the length filter draws every one of its contours.
+void edgeMapsBusy(benchmark::State& state) {
+  const cv::Mat& work = photoline::bench::resizedSample("plant.jpg", {1000, 666}, cv::INTER_LINEAR);
+  if (!haveSample(state, work)) return;
+  for (auto _ : state) {
+    const photoline::contours::EdgeMaps maps = photoline::contours::buildEdgeMaps(work, 0);
+    benchmark::DoNotOptimize(maps.edgeMap.data);
+  }
+}
+BENCHMARK(edgeMapsBusy)->Name("edgeMaps/buildEdgeMaps_busyPhoto")->Unit(benchmark::kMillisecond);
+
+// The complexity gauge's pruning on its 800 x 600 repaired map of a real
+// product photo (one large outline component with a few hundred endpoints).
+void pruneGaugeMap(benchmark::State& state) {
+  const cv::Mat& big = photoline::bench::resizedSample("go-turns-two-280x360.jpeg");
+  if (!haveSample(state, big)) return;
+  cv::Mat work, edges;
+  cv::resize(big, work, cv::Size(800, 600), 0, 0, cv::INTER_LINEAR);
+  cv::blur(work, work, cv::Size(3, 3));
+  cv::Canny(work, edges, 30, 90, 3, false);
+  edges = photoline::contours::bridgeEndpoints(edges, 6);
+  edges = photoline::contours::extendEndpoints(edges, 15);
+  edges = photoline::contours::keepLongContours(edges, 40);
+  const cv::Mat noLabels = cv::Mat::zeros(edges.size(), CV_8UC3);
+  for (auto _ : state) {
+    const cv::Mat pruned = photoline::contours::pruneLooseFragments(edges, edges, noLabels, 40);
+    benchmark::DoNotOptimize(pruned.data);
+  }
+}
+BENCHMARK(pruneGaugeMap)->Name("edgeMaps/pruneLooseFragments_gauge")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 #endif  // PHOTOLINE_HAS_photoline_contours

@@ -32,8 +32,6 @@ Command complexityCommand() {
           runPhotoCommand<complexityJson>};
 }
 
-// Serial: with a display present the export opens OpenCV windows, and the
-// window system must not be driven from two threads at once.
 // With a display the gauge opens OpenCV windows, which must not be driven from
 // two threads at once; without one it keeps no state and runs in parallel.
 BatchCheck complexityCheck() { return {"complexity", photoCheck<complexityJson>, displayAvailable()}; }
