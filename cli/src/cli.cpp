@@ -47,15 +47,21 @@ void createFolder(const std::string& dir) {
   if (ec) throw InputError("cannot create folder " + dir + ": " + ec.message());
 }
 
-const cv::Mat& Photo::color() {
-  if (!color_) color_ = readImage(path_, cv::IMREAD_COLOR);
-  return *color_;
+const cv::Mat& Photo::decode(Decoded& form, int flags) {
+  std::call_once(form.once, [&] {
+    try {
+      form.image = readImage(path_, flags);
+    } catch (const std::exception& e) {
+      form.error = e.what();
+    }
+  });
+  if (!form.error.empty()) throw InputError(form.error);
+  return form.image;
 }
 
-const cv::Mat& Photo::unchanged() {
-  if (!unchanged_) unchanged_ = readImage(path_, cv::IMREAD_UNCHANGED);
-  return *unchanged_;
-}
+const cv::Mat& Photo::color() { return decode(color_, cv::IMREAD_COLOR); }
+
+const cv::Mat& Photo::unchanged() { return decode(unchanged_, cv::IMREAD_UNCHANGED); }
 
 void emit(const Json& value) { writeJsonLine(value.dump()); }
 

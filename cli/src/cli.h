@@ -55,18 +55,28 @@ struct Command {
 };
 
 // One photo of a batch, read on first use in the two ways commands ask for.
+// The checks of one photo may run on several threads at once: each form is
+// read once, and every caller sees the same image or the same error.
 class Photo {
  public:
   explicit Photo(std::string path, std::size_t index = 0) : path_(std::move(path)), index_(index) {}
+  Photo(const Photo&) = delete;
+  Photo& operator=(const Photo&) = delete;
   const std::string& path() const { return path_; }
   std::size_t index() const { return index_; }  // position in the batch (0 outside one)
   const cv::Mat& color();      // IMREAD_COLOR; InputError when unreadable
   const cv::Mat& unchanged();  // IMREAD_UNCHANGED; InputError when unreadable
 
  private:
+  struct Decoded {
+    std::once_flag once;
+    cv::Mat image;
+    std::string error;
+  };
+  const cv::Mat& decode(Decoded& form, int flags);
   std::string path_;
   std::size_t index_ = 0;
-  std::optional<cv::Mat> color_, unchanged_;
+  Decoded color_, unchanged_;
 };
 
 // Options that the batch hands to the per-photo checks.

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,37 +50,38 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
   return photos;
 }
 
-struct Outcome {
-  Json line;
-  bool read = false;
+// One photo of the batch while its checks run. The checks of a photo are
+// separate tasks, so one slow photo does not hold a whole worker, and the
+// decoded images are dropped as soon as the photo's last check is done.
+struct PhotoState {
+  std::unique_ptr<Photo> photo;
+  std::once_flag readOnce;
+  std::string readError;  // set when the photo cannot be read
+  std::vector<Json> results;
+  std::atomic<std::size_t> remaining{0};
+  bool done = false;  // guarded by the batch mutex
 };
 
-Outcome checkPhoto(const std::string& path, std::size_t index, const BatchOptions& options,
-                   std::map<std::string, std::mutex>& serialLocks) {
-  Outcome outcome;
-  outcome.line = Json::object().set("path", path);
-  Photo photo(path, index);
+// Run one check on the photo; {"error": ...} when it fails.
+Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options, std::mutex* serialLock) {
   try {
-    photo.color();
+    std::unique_lock<std::mutex> lock;
+    if (serialLock != nullptr) lock = std::unique_lock<std::mutex>(*serialLock);
+    return check.onPhoto(photo, options);
+  } catch (const cv::Exception& e) {
+    return Json::object().set("error", "OpenCV: " + e.err);
   } catch (const std::exception& e) {
-    outcome.line.set("error", e.what());
-    return outcome;
+    return Json::object().set("error", e.what());
   }
-  outcome.read = true;
-  for (const auto& check : batchChecks()) {
-    Json result;
-    try {
-      std::unique_lock<std::mutex> lock;
-      if (check.serial) lock = std::unique_lock<std::mutex>(serialLocks[check.key]);
-      result = check.onPhoto(photo, options);
-    } catch (const cv::Exception& e) {
-      result = Json::object().set("error", "OpenCV: " + e.err);
-    } catch (const std::exception& e) {
-      result = Json::object().set("error", e.what());
-    }
-    if (!result.isNull()) outcome.line.set(check.key, std::move(result));
-  }
-  return outcome;
+}
+
+Json photoLine(const PhotoState& state, const std::string& path) {
+  Json line = Json::object().set("path", path);
+  if (!state.readError.empty()) return line.set("error", state.readError);
+  const auto& checks = batchChecks();
+  for (std::size_t j = 0; j < checks.size(); ++j)
+    if (!state.results[j].isNull()) line.set(checks[j].key, state.results[j]);
+  return line;
 }
 
 class Progress {
@@ -120,27 +120,52 @@ int runCheck(const Args& args) {
 
   const std::vector<std::string> photos = expandInputs(args.positional);
   const std::size_t total = photos.size();
-  std::vector<std::unique_ptr<Outcome>> outcomes(total);
-  std::map<std::string, std::mutex> serialLocks;
-  for (const auto& check : batchChecks())
-    if (check.serial) serialLocks[check.key];  // made up front: the map is only read while threads run
+  const auto& checks = batchChecks();
+  // Every serial check has its own lock, made before any thread starts.
+  std::vector<std::unique_ptr<std::mutex>> serialLocks(checks.size());
+  for (std::size_t j = 0; j < checks.size(); ++j)
+    if (checks[j].serial) serialLocks[j] = std::make_unique<std::mutex>();
+
+  const std::size_t tasksPerPhoto = std::max<std::size_t>(checks.size(), 1);
+  std::vector<std::unique_ptr<PhotoState>> states(total);
+  for (std::size_t i = 0; i < total; ++i) {
+    states[i] = std::make_unique<PhotoState>();
+    states[i]->photo = std::make_unique<Photo>(photos[i], i);
+    states[i]->results.resize(checks.size());
+    states[i]->remaining = tasksPerPhoto;
+  }
 
   std::mutex mutex;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
+  const std::size_t taskCount = total * tasksPerPhoto;
   auto worker = [&] {
     for (;;) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= total) return;
-      auto outcome = std::make_unique<Outcome>(checkPhoto(photos[i], i, options, serialLocks));
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        outcomes[i] = std::move(outcome);
+      const std::size_t task = next.fetch_add(1);
+      if (task >= taskCount) return;
+      PhotoState& state = *states[task / tasksPerPhoto];
+      const std::size_t j = task % tasksPerPhoto;
+      std::call_once(state.readOnce, [&] {
+        try {
+          state.photo->color();
+        } catch (const std::exception& e) {
+          state.readError = e.what();
+          if (state.readError.empty()) state.readError = "cannot read image";
+        }
+      });
+      if (state.readError.empty() && j < checks.size())
+        state.results[j] = runOneCheck(checks[j], *state.photo, options, serialLocks[j].get());
+      if (state.remaining.fetch_sub(1) == 1) {
+        state.photo.reset();  // the last check of this photo: drop its images
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          state.done = true;
+        }
+        ready.notify_all();
       }
-      ready.notify_one();
     }
   };
-  const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(total, 1));
+  const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(taskCount, 1));
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
 
@@ -148,14 +173,13 @@ int runCheck(const Args& args) {
   Progress progress(total);
   bool allRead = true;
   for (std::size_t i = 0; i < total; ++i) {
-    std::unique_ptr<Outcome> outcome;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return outcomes[i] != nullptr; });
-      outcome = std::move(outcomes[i]);
+      ready.wait(lock, [&] { return states[i]->done; });
     }
-    allRead = allRead && outcome->read;
-    emit(outcome->line);
+    allRead = allRead && states[i]->readError.empty();
+    emit(photoLine(*states[i], photos[i]));
+    states[i].reset();
     progress.update(i + 1);
   }
   for (auto& t : threads) t.join();
