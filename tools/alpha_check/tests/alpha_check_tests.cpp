@@ -7,6 +7,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <png.h>
 
 #include "alphaverdict.h"
 #include "common/run_program.h"
@@ -70,6 +71,17 @@ cv::Mat matchingLabels() {
   labels(grown(kSquare, 5)).setTo(128);
   labels(grown(kSquare, -5)).setTo(255);
   return labels;
+}
+
+// OpenCV writes no grey-plus-alpha PNG; libpng does.
+bool writeGreyAlphaPng(const std::string& path, const cv::Mat& greyAlpha) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(greyAlpha.cols);
+  image.height = static_cast<png_uint_32>(greyAlpha.rows);
+  image.format = PNG_FORMAT_GA;
+  return png_image_write_to_file(&image, path.c_str(), 0, greyAlpha.data, static_cast<png_int_32>(greyAlpha.step),
+                                 nullptr) != 0;
 }
 
 struct Pair {
@@ -205,6 +217,20 @@ TEST(Alphaverdict, TrimapLayoutsAndSizes) {
   EXPECT_EQ(alphaverdict({p.alpha, p.trimap, p.output}).exitCode, 0);
   p = writePair(dir, squareAlpha(), cv::Mat::zeros(kSize * 2, kSize * 2, CV_8UC3), "smaller");
   EXPECT_EQ(alphaverdict({p.alpha, p.trimap, p.output}).exitCode, 1 + 2 + 8);  // background everywhere
+
+  // A grey-plus-alpha trimap decodes as four channels: accepted, its alpha
+  // dropped. Grey can mark only uncertain (white) and background (black), so
+  // the solid product on background is wrong.
+  cv::Mat band = cv::Mat::zeros(kSize, kSize, CV_8UC1);
+  band.setTo(255, matchingLabels() == 128);
+  cv::Mat greyAlpha;
+  cv::merge(std::vector<cv::Mat>{band, band}, greyAlpha);  // transparent background
+  p = writePair(dir, squareAlpha(), paint(matchingLabels()), "greyalpha");
+  ASSERT_TRUE(writeGreyAlphaPng(p.trimap, greyAlpha));
+  ASSERT_EQ(cv::imread(p.trimap, cv::IMREAD_UNCHANGED).channels(), 4);
+  const ProgramRun greyPlusAlpha = alphaverdict({p.alpha, p.trimap, p.output});
+  EXPECT_EQ(greyPlusAlpha.exitCode, 8);
+  EXPECT_EQ(readFile(p.output), expectedJson(8));
 
   // A grey trimap has no red or blue: refused, no file.
   p = writePair(dir, squareAlpha(), matchingLabels(), "grey");
