@@ -222,10 +222,10 @@ TEST(AreaResampling, TruncatesTheLastRowOnlyWhenBlocksEndOnTheSource) {
 
   cv::Mat odd(9, 8, CV_8UC1, cv::Scalar(0));  // 9 rows: blocks end before the source does
   src.copyTo(odd.rowRange(0, 8));
-  ASSERT_EQ(blocks(odd, dir.file("odd.png"), 4), 1);  // x = 9 / 4: target 4 x 3, blocks 2 x 3
+  ASSERT_EQ(blocks(odd, dir.file("odd.png"), 4), 1);  // x = 9 / 4: target 4 rows x 3 columns, blocks 2 x 2
   const cv::Mat out = readBack(dir.file("odd.png"));
   ASSERT_EQ(out.size(), cv::Size(3, 4));
-  EXPECT_EQ(cv::countNonZero(out), 12);  // every 2 x 3 block means 0.5 (3 of 6): all rounded up
+  EXPECT_EQ(cv::countNonZero(out), 12);  // every 2 x 2 block means 0.5 (2 of 4): all rounded up, row 8 unused
 }
 
 TEST(AreaResampling, TakesTheTopLeftBlockAtUnitStepsAsJpegQuality85) {
