@@ -338,10 +338,10 @@ TEST(ReadImageToMat, DecodesAsStoredOrLeavesTheImageEmpty) {
   cv::imwrite(dir.file("deep.png"), deep);
   cv::Mat image;
   std::wstring good = photoline::widenPath(dir.file("deep.png"));
-  EXPECT_EQ(ReadImageToMat(good.c_str(), image, -1), 0);
+  EXPECT_EQ(ReadImageToMat(good.data(), image, -1), 0);
   EXPECT_TRUE(same(image, deep));
   std::wstring missing = photoline::widenPath(dir.file("missing.png"));
-  EXPECT_NE(ReadImageToMat(missing.c_str(), image, -1), 0);
+  EXPECT_NE(ReadImageToMat(missing.data(), image, -1), 0);
   EXPECT_TRUE(image.empty());  // an earlier image does not survive a failed read
   EXPECT_NE(ReadImageToMat(nullptr, image, -1), 0);
   EXPECT_TRUE(image.empty());

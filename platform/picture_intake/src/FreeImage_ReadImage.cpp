@@ -109,7 +109,7 @@ ImageData* decode(const wchar_t* path, int flags) {
 
 }  // namespace
 
-ImageData* FreeImage_ReadImage(const wchar_t* path, int flags) {
+ImageData* FreeImage_ReadImage(wchar_t* path, int flags) {
   try {
     return decode(path, flags);
   } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@ constexpr int kRead = 0;
 constexpr int kNotRead = 1;
 }  // namespace
 
-int ReadImageToMat(const wchar_t* path, cv::Mat& image, int flags) {
+int ReadImageToMat(wchar_t* path, cv::Mat& image, int flags) {
   image.release();
   const auto narrow = photoline::narrowPath(path, kPathBytes);
   if (!narrow) return kNotRead;  // null, not valid Unicode, or too long: refused, never truncated

@@ -84,7 +84,7 @@ ImageData* reduce(const ImageData* image, float factor) {
 
 }  // namespace
 
-ImageData* ResizeImage(const ImageData* image, float factor) {
+ImageData* ResizeImage(ImageData* image, float factor) {
   try {
     return reduce(image, factor);
   } catch (const std::bad_alloc&) {

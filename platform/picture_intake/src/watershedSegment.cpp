@@ -212,7 +212,7 @@ ImageData* segment(const ImageData* image) {
 
 }  // namespace
 
-ImageData* watershedSegment(const ImageData* image) {
+ImageData* watershedSegment(ImageData* image) {
   try {
     return segment(image);
   } catch (const std::bad_alloc&) {

@@ -21,7 +21,7 @@ struct Release {
 using Record = std::unique_ptr<ImageData, Release>;
 
 Record readFile(const std::string& path) {
-  return Record(FreeImage_ReadImage(photoline::widenPath(path).c_str(), 0));
+  return Record(FreeImage_ReadImage(photoline::widenPath(path).data(), 0));
 }
 
 const unsigned char* pixelAt(const ImageData& image, int x, int y) {

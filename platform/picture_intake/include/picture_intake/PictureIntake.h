@@ -24,14 +24,14 @@ struct ImageData {
 // with four channels, all others with three. A file that is missing, empty,
 // truncated or not an image gives a record of height 0. Null only when memory
 // runs out (so for the other routines).
-PHOTOLINE_API ImageData* FreeImage_ReadImage(const wchar_t* path, int flags);
+PHOTOLINE_API ImageData* FreeImage_ReadImage(wchar_t* path, int flags);
 
 // A new record holding `image` reduced by `factor` (1 or less, or not a number:
 // the same size), three bytes per pixel, red, green, blue. Each output pixel is
 // the mean of the input pixels whose centres fall inside it; alpha is flattened
 // first (alpha 0 gives white, any other alpha scales the colour by alpha / 255).
 // `image` is left unchanged. An empty input gives a record of height 0.
-PHOTOLINE_API ImageData* ResizeImage(const ImageData* image, float factor);
+PHOTOLINE_API ImageData* ResizeImage(ImageData* image, float factor);
 
 // Separate the product from the background: a new record of the same width and
 // height with one byte per pixel. The background colour is taken from the
@@ -40,7 +40,7 @@ PHOTOLINE_API ImageData* ResizeImage(const ImageData* image, float factor);
 // decides the rest. On a light background (luminance 123 or more) the object is
 // 255 and the background 0; on a dark one the object is 0 and the background
 // 255. An empty input gives a record of height 0.
-PHOTOLINE_API ImageData* watershedSegment(const ImageData* image);
+PHOTOLINE_API ImageData* watershedSegment(ImageData* image);
 
 // Release a record and its pixels (null is allowed).
 PHOTOLINE_API void ReleaseImageData(ImageData* image);
@@ -49,4 +49,4 @@ PHOTOLINE_API void ReleaseImageData(ImageData* image);
 // all channels and sample depth kept). 0 when decoded; otherwise `image` is
 // left empty and the result is 1.
 namespace cv { class Mat; }
-PHOTOLINE_API int ReadImageToMat(const wchar_t* path, cv::Mat& image, int flags);
+PHOTOLINE_API int ReadImageToMat(wchar_t* path, cv::Mat& image, int flags);
