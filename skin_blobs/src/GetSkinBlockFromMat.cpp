@@ -52,8 +52,11 @@ cv::Mat skinMask(const cv::Mat& image) {
 }  // namespace
 
 extern "C" CBlobResult GetSkinBlockFromMat(cv::Mat image) {
-  // Anything but 8-bit BGR is refused with OpenCV's own error.
+  // Anything but 8-bit BGR is refused with OpenCV's own error. So is a matrix of
+  // more than two dimensions: its rows and cols read -1, so the colour
+  // conversions would cover only part of it and the mask would stay unwritten.
   CV_CheckTypeEQ(image.type(), CV_8UC3, "GetSkinBlockFromMat needs an 8-bit BGR image");
+  CV_CheckLE(image.dims, 2, "GetSkinBlockFromMat needs a two-dimensional image");
   cv::Mat mask = skinMask(image);
 
   const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(kOpeningSize, kOpeningSize),

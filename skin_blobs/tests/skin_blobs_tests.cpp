@@ -217,6 +217,9 @@ TEST(GetSkinBlockFromMat, RefusesWhatIsNotEightBitBgr) {
   EXPECT_THROW(GetSkinBlockFromMat(cv::Mat()), cv::Exception);
   EXPECT_THROW(GetSkinBlockFromMat(cv::Mat(50, 50, CV_8UC4, cv::Scalar(120, 150, 220, 255))), cv::Exception);
   EXPECT_THROW(GetSkinBlockFromMat(cv::Mat(50, 50, CV_8UC1)), cv::Exception);
+  // Three dimensions of BGR pixels: nothing of it may be read as a plain image.
+  const int sizes[] = {60, 60, 2};
+  EXPECT_THROW(GetSkinBlockFromMat(cv::Mat(3, sizes, CV_8UC3, cv::Scalar(120, 150, 220))), cv::Exception);
 }
 
 }  // namespace
