@@ -49,9 +49,11 @@ void readRawInfo(const char* path, ImageInfo& info) {
     info.status = kStatusUnreadable;
     return;
   }
-  // Unpack into the image buffer; the sizes are read afterwards since a few
-  // cameras' layouts settle only then. The outcome does not change the record.
-  if (raw.processor->unpack() == LIBRAW_SUCCESS) raw.processor->raw2image();
+  // Into the image buffer; its result is not examined. The pixel data is
+  // never unpacked: LibRaw refuses raw2image before unpack, so the sizes and
+  // profile read below are those the file's header gave when it was opened
+  // (and a file whose pixels are damaged still reports them).
+  raw.processor->raw2image();
   info.width = raw.processor->imgdata.sizes.width;
   info.height = raw.processor->imgdata.sizes.height;
   raw.embeddedProfile(info.profile);

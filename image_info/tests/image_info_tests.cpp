@@ -259,9 +259,12 @@ class TiffWriter {
 
 // A DNG LibRaw can open: 16-bit uncompressed Bayer data, optionally behind
 // an RGB thumbnail in IFD0 with the main image in a SubIFD.
-Bytes makeDng(int width, int height, bool thumbnail, const Bytes& icc = {}, bool bigEndian = false) {
+// With `dataCutShort` the strip holds only a few of the bytes its header
+// promises, so the file opens but its pixels cannot be unpacked.
+Bytes makeDng(int width, int height, bool thumbnail, const Bytes& icc = {}, bool bigEndian = false,
+              bool dataCutShort = false) {
   TiffWriter t(bigEndian);
-  const int raw = t.addBlob(Bytes(static_cast<std::size_t>(width) * height * 2, 0x10));
+  const int raw = t.addBlob(Bytes(dataCutShort ? 16 : static_cast<std::size_t>(width) * height * 2, 0x10));
   std::vector<TiffEntry> main = {
       t.longEntry(254, 0),      t.longEntry(256, width),         t.longEntry(257, height),
       t.shortEntry(258, 16),    t.shortEntry(259, 1),            t.shortEntry(262, 32803),
@@ -776,6 +779,16 @@ TEST(RawRoute, OpensWithLibRawAndReadsTheEmbeddedProfile) {
   EXPECT_TRUE(nameOf(plain.profile).empty());
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(profileOf(dir.file("plain")).status, 0);
+
+  // The pixel data is never decoded: a file whose header opens but whose
+  // pixels are cut short still reports the size and profile of its header.
+  writeBytes(dir.file("cut.cr2"), makeDng(64, 48, false, iccProfile(), false, true));
+  const ImageInfo cut = facts(dir.file("cut.cr2"));
+  EXPECT_EQ(cut.width, 64);
+  EXPECT_EQ(cut.height, 48);
+  EXPECT_EQ(cut.profile.status, 1);
+  EXPECT_EQ(nameOf(cut.profile), builtInSrgbName());
+  EXPECT_EQ(cut.status, 0);
   EXPECT_FALSE(exiftool.ran());
 }
 
