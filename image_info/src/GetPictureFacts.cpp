@@ -1,9 +1,9 @@
 // The full record of an image file, by the route its extension picks.
 #include "PictureFacts/PictureFacts.h"
 
-#include "jfif_probe.h"
+#include "JfifProbe/JfifProbe.h"
 #include "picture_facts.h"
-#include "rawsheet_probe.h"
+#include "rawsheet_probe/rawsheet_probe.h"
 
 namespace {
 

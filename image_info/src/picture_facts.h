@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PictureFacts/PictureFacts.h"
+#include "icc/profile_description.h"
 
 namespace photoline::picture_facts {
 
@@ -26,9 +27,7 @@ constexpr std::size_t kNameUnits = 256;  // UTF-16 units, terminator included
 // its last '.', ASCII upper-cased), 37 for DNG, -1 for anything else.
 int formatFromExtension(const wchar_t* path);
 
-// Description text ("en", "US") of ICC profile bytes; empty when the bytes are
-// no profile Little CMS can open or it has no description.
-std::wstring profileDescription(const void* data, std::size_t size);
+using photoline::profileDescription;  // ICC description text (Little CMS)
 
 // The record every call starts from.
 ImageInfo initialImageInfo();

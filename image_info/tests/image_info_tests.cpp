@@ -17,9 +17,9 @@
 
 #include "PictureFacts/PictureFacts.h"
 #include "common/paths.h"
-#include "jfif_probe.h"
+#include "JfifProbe/JfifProbe.h"
 #include "picture_facts.h"
-#include "rawsheet_probe.h"
+#include "rawsheet_probe/rawsheet_probe.h"
 #include "test_support.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // DNG size probe: the full-resolution image of a DNG file's TIFF structure.
 #include <cstdint>
 
+#include "photoline/export.h"
+
 namespace photoline::rawsheet {
 
 struct DNGInfo {
@@ -9,6 +11,6 @@ struct DNGInfo {
   std::int32_t height = 0;
 };
 
-DNGInfo GetDNGInfo(wchar_t* path);
+PHOTOLINE_API DNGInfo GetDNGInfo(wchar_t* path);
 
 }  // namespace photoline::rawsheet

@@ -5,9 +5,9 @@
 
 #include <lcms2.h>
 
-#include "picture_facts.h"
+#include "icc/profile_description.h"
 
-namespace photoline::picture_facts {
+namespace photoline {
 
 std::wstring profileDescription(const void* data, std::size_t size) {
   if (data == nullptr || size == 0 || size > std::numeric_limits<cmsUInt32Number>::max()) return {};
@@ -26,4 +26,4 @@ std::wstring profileDescription(const void* data, std::size_t size) {
   return text;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline

@@ -8,11 +8,14 @@
 #include <set>
 #include <vector>
 
-#include "picture_facts.h"
-#include "rawsheet_probe.h"
+#include "common/paths.h"
+#include "rawsheet_probe/rawsheet_probe.h"
 
 namespace photoline::rawsheet {
 namespace {
+
+// Paths are narrowed into buffers of this many bytes (terminator included).
+constexpr std::size_t kPathBufferBytes = 260;
 
 constexpr std::uint16_t kTagNewSubFileType = 254;
 constexpr std::uint16_t kTagImageWidth = 256;
@@ -127,7 +130,7 @@ bool fitsInt32(std::uint32_t v) { return v > 0 && v <= static_cast<std::uint32_t
 
 DNGInfo GetDNGInfo(wchar_t* path) {
   DNGInfo info;
-  const auto narrow = picture_facts::narrowImagePath(path);
+  const auto narrow = photoline::narrowPath(path, kPathBufferBytes);
   TiffReader tiff(narrow ? narrow->c_str() : nullptr);
   std::uint32_t first = 0;
   if (!tiff.header(first)) return info;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "photoline/export.h"
+
 namespace photoline::jfif {
 
 // Coding process of the first frame header: the start-of-frame marker less
@@ -17,6 +19,6 @@ struct JfifProbeInfo {
   std::unique_ptr<wchar_t[]> profileDescription;
 };
 
-JfifProbeInfo LoadJfifProbe(wchar_t* path);
+PHOTOLINE_API JfifProbeInfo LoadJfifProbe(wchar_t* path);
 
 }  // namespace photoline::jfif

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "jfif_probe.h"
-#include "picture_facts.h"
+#include "JfifProbe/JfifProbe.h"
+#include "common/paths.h"
+#include "icc/profile_description.h"
 
 namespace photoline::jfif {
 namespace {
+
+// Paths are narrowed into buffers of this many bytes (terminator included).
+constexpr std::size_t kPathBufferBytes = 260;
 
 constexpr int kMarkerPrefix = 0xFF;
 constexpr int kStartOfImage = 0xD8;
@@ -91,7 +95,7 @@ std::unique_ptr<wchar_t[]> copyText(const std::wstring& text) {
 JfifProbeInfo LoadJfifProbe(wchar_t* path) {
   JfifProbeInfo result;
   IccChunks icc;
-  const auto narrow = picture_facts::narrowImagePath(path);
+  const auto narrow = photoline::narrowPath(path, kPathBufferBytes);
   File file(narrow ? narrow->c_str() : nullptr);
   std::FILE* f = file.get();
   if (f != nullptr && std::fgetc(f) == kMarkerPrefix && std::fgetc(f) == kStartOfImage) {
@@ -118,7 +122,7 @@ JfifProbeInfo LoadJfifProbe(wchar_t* path) {
     }
   }
   const std::vector<unsigned char> profile = icc.assemble();
-  result.profileDescription = copyText(picture_facts::profileDescription(profile.data(), profile.size()));
+  result.profileDescription = copyText(photoline::profileDescription(profile.data(), profile.size()));
   return result;
 }
 
