@@ -76,3 +76,28 @@ TEST(Check, UsageErrors) {
   EXPECT_EQ(runCli({"check", "a.jpg", "--jobs", "many"}).exitCode, 2);
   EXPECT_EQ(runCli({"check", "a.jpg", "--frobnicate"}).exitCode, 2);
 }
+
+#if defined(PHOTOLINE_HAS_IntricacyGauge) && defined(PHOTOLINE_HAS_FlatSurround) && defined(PHOTOLINE_HAS_SurroundScore) && \
+    defined(PHOTOLINE_HAS_ReadyScan) && defined(PHOTOLINE_HAS_BagPlacer) && defined(PHOTOLINE_HAS_SharpnessProbe) &&     \
+    defined(PHOTOLINE_HAS_FrameSense) && defined(PHOTOLINE_HAS_LightMeter) && defined(PHOTOLINE_HAS_PersonaFinder) &&     \
+    defined(PHOTOLINE_HAS_PictureFacts) && defined(PHOTOLINE_HAS_OverlaySpotter)
+TEST(Check, EveryCheckUnderItsKeyInOrderWithTheKeysOfItsCommand) {
+  ScratchDir dir;
+  const auto paths = drawBatch(dir);
+  const auto run = runCli({"check", paths[0], "--mark", photoline::testkit::samplePath("skimage_logo.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json line = run.json();
+  std::vector<std::string> keys;
+  for (const auto& member : line.members()) keys.push_back(member.first);
+  const std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
+                                          "bagMargins", "focus",      "border",          "exposure", "skin",
+                                          "info",       "watermark"};
+  EXPECT_EQ(keys, expected) << line.dump();
+  // The same values as the single commands give.
+  EXPECT_EQ(line["focus"].dump(), runCli({"focus", paths[0]}).json().dump());
+  EXPECT_EQ(line["exposure"].dump(), runCli({"exposure", paths[0]}).json().dump());
+  EXPECT_EQ(line["grade"].dump(), runCli({"grade", paths[0]}).json().dump());
+  EXPECT_EQ(line["watermark"].dump(),
+            runCli({"watermark", paths[0], photoline::testkit::samplePath("skimage_logo.png")}).json().dump());
+}
+#endif
