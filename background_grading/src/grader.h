@@ -76,6 +76,13 @@ struct Grader {
   std::array<int, 4> corner{-1, -1, -1, -1};  // top-left, bottom-left, bottom-right, top-right
 };
 
+// The four neighbours of pixel p in the order the growth examines them (left,
+// right, above, below); -1 for a neighbour outside the picture.
+inline std::array<int, 4> neighboursOf(const Grader& g, int p) {
+  const int x = p % g.w, y = p / g.w;
+  return {x > 0 ? p - 1 : -1, x < g.w - 1 ? p + 1 : -1, y > 0 ? p - g.w : -1, y < g.h - 1 ? p + g.w : -1};
+}
+
 // The reduced picture's w x h pixels of three bytes (red, green, blue).
 GradeResult gradeBackground(const unsigned char* rgb, int w, int h, bool transparent);
 

@@ -24,10 +24,7 @@ void growByColour(Grader& g) {
 
   auto examine = [&](int p) {
     const int c = g.label[p];
-    const int x = p % g.w, y = p / g.w;
-    const int around[4] = {x > 0 ? p - 1 : -1, x < g.w - 1 ? p + 1 : -1, y > 0 ? p - g.w : -1,
-                           y < g.h - 1 ? p + g.w : -1};
-    for (int q : around) {
+    for (int q : neighboursOf(g, p)) {
       if (q < 0 || g.label[q] != kFree) continue;
       const double d = colourDistance(g.clusters[c].colour, colour[q]);
       if (!(d < kColourDistanceLimit)) continue;

@@ -79,10 +79,7 @@ void growByGrey(Grader& g) {
   std::vector<int> stack;
   auto examine = [&](int p) {
     const int c = g.label[p];
-    const int x = p % g.w, y = p / g.w;
-    const int around[4] = {x > 0 ? p - 1 : -1, x < g.w - 1 ? p + 1 : -1, y > 0 ? p - g.w : -1,
-                           y < g.h - 1 ? p + g.w : -1};
-    for (int q : around) {
+    for (int q : neighboursOf(g, p)) {
       if (q < 0 || g.label[q] != kFree || level[q] != level[p]) continue;
       joinCluster(g, c, q);
       stack.push_back(q);

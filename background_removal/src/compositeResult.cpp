@@ -92,29 +92,27 @@ cv::Mat softenAlongOutlines(const cv::Mat& result, const cv::Mat& outlinePicture
 
   const std::vector<double> k = gaussianKernel(kSoftenSigma);
   const int half = static_cast<int>(k.size() / 2);
+  // One gated pass of the kernel along the columns (vertical) or the rows.
+  auto pass = [&](const cv::Mat& from, cv::Mat& to, bool vertical) {
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        if (!gated.at<uchar>(r, c)) continue;
+        for (int ch = 0; ch < 3; ++ch) {
+          float acc = 0;
+          for (int l = 0; l < static_cast<int>(k.size()); ++l) {
+            const cv::Vec3b& px = vertical ? from.at<cv::Vec3b>(reflect(r + half - l, rows), c)
+                                           : from.at<cv::Vec3b>(r, reflect(c + half - l, cols));
+            // Product and sum in double, the running value kept in single precision.
+            acc = static_cast<float>(acc + k[l] * px[ch]);
+          }
+          to.at<cv::Vec3b>(r, c)[ch] = static_cast<uchar>(static_cast<int>(acc));  // low byte of the truncation
+        }
+      }
+  };
   cv::Mat v = result.clone();
   cv::Mat g = result.clone();
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      if (!gated.at<uchar>(r, c)) continue;
-      for (int ch = 0; ch < 3; ++ch) {
-        float acc = 0;
-        for (int l = 0; l < static_cast<int>(k.size()); ++l)
-          // Product and sum in double, the running value kept in single precision.
-          acc = static_cast<float>(acc + k[l] * result.at<cv::Vec3b>(reflect(r + half - l, rows), c)[ch]);
-        v.at<cv::Vec3b>(r, c)[ch] = static_cast<uchar>(static_cast<int>(acc));  // low byte of the truncation
-      }
-    }
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      if (!gated.at<uchar>(r, c)) continue;
-      for (int ch = 0; ch < 3; ++ch) {
-        float acc = 0;
-        for (int l = 0; l < static_cast<int>(k.size()); ++l)
-          acc = static_cast<float>(acc + k[l] * v.at<cv::Vec3b>(r, reflect(c + half - l, cols))[ch]);
-        g.at<cv::Vec3b>(r, c)[ch] = static_cast<uchar>(static_cast<int>(acc));
-      }
-    }
+  pass(result, v, true);
+  pass(v, g, false);
   return g;
 }
 
