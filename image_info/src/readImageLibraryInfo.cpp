@@ -2,6 +2,7 @@
 // transparency and the ICC profile.
 #include <FreeImage.h>
 
+#include "load_bitmap.h"
 #include "picture_facts.h"
 
 namespace photoline::picture_facts {
@@ -12,8 +13,7 @@ constexpr int kStatusUnreadable = 5;
 // A loaded bitmap, unloaded on every path.
 class Bitmap {
  public:
-  Bitmap(int format, const char* path)
-      : dib_(path != nullptr ? FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), path, 0) : nullptr) {}
+  Bitmap(int format, const char* path) : dib_(loadBitmap(format, path)) {}
   ~Bitmap() {
     if (dib_ != nullptr) FreeImage_Unload(dib_);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -340,6 +342,161 @@ Bytes bmpV5(const cv::Mat& image) {
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// Small files of the formats whose library loaders run away on damage.
+
+void putBigEndian(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// Bytes that look like nothing in particular, the same on every run.
+Bytes noise(std::size_t count) {
+  Bytes out(count);
+  std::uint32_t state = 12345;
+  for (auto& b : out) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(state >> 16);
+  }
+  return out;
+}
+
+// A Photoshop file of 8-bit samples, grey (1 channel) or RGB (3), with no
+// resources or layers: raw planes, or PackBits rows behind their table of
+// byte counts. A packed row is a short literal run, then repeated bytes. The
+// large form (version 2) has an 8-byte layer section length and 4-byte counts.
+Bytes packedRow(int width, int y, int c) {
+  const int literal = std::min(width, y % 7 + 1);
+  Bytes row = {static_cast<unsigned char>(literal - 1)};
+  for (int i = 0; i < literal; ++i) row.push_back(static_cast<unsigned char>(y * 13 + c * 50 + i));
+  for (int left = width - literal; left > 0;) {
+    const int run = std::min(left, 128);
+    row.push_back(static_cast<unsigned char>(1 - run));  // repeat the next byte `run` times
+    row.push_back(static_cast<unsigned char>(y * 7 + c));
+    left -= run;
+  }
+  return row;
+}
+
+Bytes psdFile(int width, int height, int channels, bool packed, bool large = false) {
+  Bytes out = {'8', 'B', 'P', 'S'};
+  putBigEndian(out, large ? 2 : 1, 2);  // version
+  out.insert(out.end(), 6, 0);
+  putBigEndian(out, static_cast<std::uint32_t>(channels), 2);
+  putBigEndian(out, static_cast<std::uint32_t>(height), 4);
+  putBigEndian(out, static_cast<std::uint32_t>(width), 4);
+  putBigEndian(out, 8, 2);                      // bits per sample
+  putBigEndian(out, channels == 1 ? 1 : 3, 2);  // grey or RGB
+  out.insert(out.end(), large ? 16 : 12, 0);  // three empty sections
+  putBigEndian(out, packed ? 1 : 0, 2);
+  if (!packed) {
+    for (int c = 0; c < channels; ++c)
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(static_cast<unsigned char>(x * 9 + y * 5 + c * 70));
+    return out;
+  }
+  std::vector<Bytes> rows;
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < height; ++y) rows.push_back(packedRow(width, y, c));
+  for (const auto& row : rows) putBigEndian(out, static_cast<std::uint32_t>(row.size()), large ? 4 : 2);
+  for (const auto& row : rows) out.insert(out.end(), row.begin(), row.end());
+  return out;
+}
+
+// An X11 bitmap, 8 pixels to a byte.
+std::string xbmText(int width, int height) {
+  std::string text = "#define mark_width " + std::to_string(width) + "\n#define mark_height " +
+                     std::to_string(height) + "\nstatic char mark_bits[] = {\n";
+  const int count = (width + 7) / 8 * height;
+  for (int i = 0; i < count; ++i) {
+    char value[8];
+    std::snprintf(value, sizeof value, " 0x%02x,", (i * 37) & 0xFF);
+    text += value;
+    if (i % 12 == 11) text += "\n";
+  }
+  text.back() = ' ';
+  return text + "};\n";
+}
+
+// A version 2 PICT holding one DirectBitsRect of 32-bit pixels, each row one
+// colour, packed plane by plane in PackBits runs (width 2 to 62, so a row's
+// byte count takes one byte).
+Bytes pictFile(int width, int height) {
+  Bytes out(512, 0);  // the preamble the format keeps for applications
+  auto u16 = [&](std::uint32_t v) { putBigEndian(out, v, 2); };
+  auto u32 = [&](std::uint32_t v) { putBigEndian(out, v, 4); };
+  auto rect = [&] {
+    u16(0);
+    u16(0);
+    u16(static_cast<std::uint32_t>(height));
+    u16(static_cast<std::uint32_t>(width));
+  };
+  u16(0);  // picture size, unused in version 2
+  rect();
+  u16(0x0011);  // version opcode
+  u16(0x02FF);
+  u16(0x0C00);  // header: extended version 2, no resolution, the source rectangle
+  u16(0xFFFE);
+  u16(0);
+  u32(0);
+  u32(0);
+  rect();
+  u32(0);
+  u16(0x0001);  // clip region: the picture's rectangle
+  u16(10);
+  rect();
+  u16(0x009A);  // DirectBitsRect
+  u32(0xFF);
+  u16(0x8000 | static_cast<std::uint32_t>(4 * width));  // row bytes, a pixel map
+  rect();
+  u16(0);       // pixel map version
+  u16(4);       // packing: each plane in PackBits runs
+  u32(0);
+  u32(0);       // resolution
+  u32(0);
+  u16(16);      // RGB direct
+  u16(32);      // bits per pixel
+  u16(3);       // planes
+  u16(8);       // bits per plane
+  u32(0);
+  u32(0);
+  u32(0);
+  rect();       // source and destination
+  rect();
+  u16(0x0040);  // transfer mode
+  const std::size_t dataStart = out.size();
+  for (int y = 0; y < height; ++y) {
+    out.push_back(6);
+    for (int plane = 0; plane < 3; ++plane) {
+      out.push_back(static_cast<unsigned char>(1 - width));  // repeat the next byte `width` times
+      out.push_back(static_cast<unsigned char>(y * 20 + plane * 80));
+    }
+  }
+  if ((out.size() - dataStart) % 2 != 0) out.push_back(0);  // opcodes start on even bytes
+  u16(0x00FF);  // end of picture
+  return out;
+}
+
+// A Commodore 64 Koala Painter picture: its load address, 8000 bytes of
+// bitmap, 1000 + 1000 of colours and the background colour.
+Bytes koalaFile() {
+  Bytes out = {0x00, 0x60};
+  const Bytes picture = noise(10001);
+  out.insert(out.end(), picture.begin(), picture.end());
+  return out;
+}
+
+// A Photo CD image pack just long enough for its 768 x 512 base image: the
+// image-pack mark at 0x800, the base image's luma and chroma rows from 0x30000.
+constexpr std::size_t kPcdBaseImageEnd = 0x30000 + 768 * 512 * 3 / 2;
+Bytes pcdFile() {
+  Bytes out(kPcdBaseImageEnd, 0x80);
+  const char mark[] = "PCD_IPI";
+  std::copy(mark, mark + 7, out.begin() + 0x800);
+  return out;
+}
+
+Bytes firstBytes(const Bytes& bytes, std::size_t count) { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(count)); }
+
 // ===========================================================================
 
 TEST(FormatFromExtension, PicksTheRouteByTheLastExtension) {
@@ -613,6 +770,115 @@ TEST(ImageLibraryRoute, UnreadableFilesGiveStatus5AndNoGuess) {
     EXPECT_EQ(profileOf(dir.file(name)).status, 5);
   }
   EXPECT_FALSE(exiftool.ran());
+}
+
+// Formats whose library loaders hang, crash or invent a picture on damaged
+// files: good files load as before, damaged ones give status 5.
+TEST(ImageLibraryRoute, FormatsWithRunawayLoadersReadGoodFiles) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int width, height, bitsPerPixel, colorType;
+  } cases[] = {
+      {"rgb.psd", psdFile(20, 10, 3, false), 20, 10, 24, 2},
+      {"rgb-packed.psd", psdFile(20, 10, 3, true), 20, 10, 24, 2},
+      {"grey-packed.psd", psdFile(30, 6, 1, true), 30, 6, 8, 1},
+      {"large-form-packed.psd", psdFile(200, 4, 3, true, true), 200, 4, 24, 2},
+      {"mark.xbm", [] { const std::string t = xbmText(13, 5); return Bytes(t.begin(), t.end()); }(), 13, 5, 1, 1},
+      {"photo.pict", pictFile(12, 5), 12, 5, 32, 2},
+      {"c64.koala", koalaFile(), 320, 200, 4, 3},
+      {"scan.pcd", pcdFile(), 768, 512, 24, 2},
+  };
+  ScratchDir dir;
+  FakeExiftool exiftool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file(c.name), c.bytes);
+    const ImageInfo info = facts(dir.file(c.name));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel);
+    EXPECT_EQ(info.colorType, c.colorType);
+    EXPECT_EQ(profileOf(dir.file(c.name)).status, 0);
+  }
+}
+
+TEST(ImageLibraryRoute, DamagedFilesOfRunawayLoadersGiveStatus5) {
+  const Bytes pict = pictFile(12, 5);
+  const std::string xbm = xbmText(40, 30);
+  const Bytes packed = psdFile(40, 30, 3, true);
+  const Bytes large = psdFile(40, 30, 3, true, true);
+  const std::size_t packedData = 26 + 3 * 4 + 2 + 3 * 30 * 2;  // where the packed rows begin
+  const Bytes koala = koalaFile();
+  const Bytes pcd = pcdFile();
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      // The PICT loader reads opcodes at the end of the file forever.
+      {"zero.pict", {}},
+      {"short.pict", Bytes(300, 0)},
+      {"preamble-and-header.pict", firstBytes(pict, 520)},
+      // The XBM loader waits for values that never come, and cannot read
+      // the 16-bit words of the older X10 form at all.
+      {"cut-in-values.xbm", Bytes(xbm.begin(), xbm.begin() + static_cast<long>(xbm.size() / 2))},
+      {"x10.xbm", [] {
+         const std::string t = "#define w_width 16\n#define w_height 2\nstatic short w_bits[] = { 0x0001, 0xffff };\n";
+         return Bytes(t.begin(), t.end());
+       }()},
+      // The PSD loader unpacks rows from bytes it never read and writes
+      // past its buffers.
+      {"cut-in-byte-counts.psd", firstBytes(packed, packedData - 20)},
+      {"cut-half-way.psd", firstBytes(packed, packed.size() / 2)},
+      {"large-form-cut-half-way.psd", firstBytes(large, large.size() / 2)},
+      // The KOALA and PCD loaders make a whole picture of whatever is there.
+      {"zero.koala", {}},
+      {"random.koala", noise(4000)},
+      {"one-byte-short.koala", firstBytes(koala, koala.size() - 1)},
+      {"zero.pcd", {}},
+      {"random.pcd", noise(4000)},
+      {"one-byte-short.pcd", firstBytes(pcd, pcd.size() - 1)},
+  };
+  ScratchDir dir;
+  FakeExiftool exiftool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file(c.name), c.bytes);
+    const ImageInfo info = facts(dir.file(c.name));
+    EXPECT_EQ(info.status, 5);
+    EXPECT_EQ(info.width, -1);
+    EXPECT_EQ(info.height, -1);
+    expectInitialExceptSize(info);
+    EXPECT_EQ(profileOf(dir.file(c.name)).status, 5);
+  }
+  EXPECT_FALSE(exiftool.ran());
+}
+
+// Where the library has always loaded a file cut inside its pixels without
+// running away, it still does: the size comes from the header.
+TEST(ImageLibraryRoute, CutRawPsdAndPictPixelsStillGiveTheHeaderSize) {
+  const Bytes raw = psdFile(40, 30, 3, false);
+  const Bytes pict = pictFile(12, 40);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int width, height;
+  } cases[] = {
+      {"raw-cut-half-way.psd", firstBytes(raw, raw.size() / 2), 40, 30},
+      {"raw-last-byte-missing.psd", firstBytes(raw, raw.size() - 1), 40, 30},
+      {"rows-cut.pict", firstBytes(pict, pict.size() - 100), 12, 40},
+  };
+  ScratchDir dir;
+  FakeExiftool exiftool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file(c.name), c.bytes);
+    const ImageInfo info = facts(dir.file(c.name));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+  }
 }
 
 // ===========================================================================

@@ -1,0 +1,14 @@
+#pragma once
+// Loading a file through the image library.
+#include <FreeImage.h>
+
+namespace photoline::picture_facts {
+
+// The bitmap the image library makes of the file, or null when it cannot
+// load it. Formats whose loaders run away on a damaged file (endless reads
+// at its end, writes past their buffers, a picture made of nothing) read
+// through a handle that stops the load once the loader asks for bytes past
+// the end; every other format loads exactly as FreeImage_Load does.
+FIBITMAP* loadBitmap(int format, const char* path);
+
+}  // namespace photoline::picture_facts
