@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "screen.h"
+
 namespace photoline::cli {
 namespace {
 int gJsonFd = STDOUT_FILENO;
@@ -29,18 +31,22 @@ void writeJsonLine(const std::string& line) {
   std::fflush(stdout);
   std::cout.flush();
   std::string text = line + "\n";
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(gJsonFd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
+  aroundStdout([&] {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      const ssize_t n = write(gJsonFd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  });
 }
+
+int jsonOutputFd() { return gJsonFd; }
 
 }  // namespace photoline::cli
 

@@ -10,6 +10,9 @@ void divertStandardOutput();
 // One line on the real standard output, written whole (thread-safe).
 void writeJsonLine(const std::string& line);
 
+// The descriptor of the real standard output.
+int jsonOutputFd();
+
 }  // namespace photoline::cli
 
 namespace photoline::cli {
