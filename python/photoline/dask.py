@@ -75,7 +75,7 @@ def _resolve_profile(profile):
     return {"profile": profile}
 
 
-def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, expand=True, recursive=False):
+def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, expand=True):
     """Map the checks of `paths` (photos or folders) over a distributed.Client.
 
     Returns a CheckBatch: its futures, ``lines()``/``results()`` in input order
@@ -84,7 +84,7 @@ def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, e
     import photoline
     paths = [os.fsdecode(p) for p in paths]
     if expand:
-        paths = photoline.expand_inputs(paths, recursive=recursive)
+        paths = photoline.expand_inputs(paths)
     options = {}
     resolved = _resolve_profile(profile)
     if resolved:
@@ -110,22 +110,22 @@ def main(argv=None):
     parser.add_argument("--mark", help="watermark image to look for")
     parser.add_argument("--cutout", metavar="OUTDIR", help="cut every photo out into OUTDIR (a shared folder)")
     parser.add_argument("--group", type=int, default=1, help="photos per task (default 1)")
-    parser.add_argument("-r", "--recursive", action="store_true", help="look into sub-folders")
     parser.add_argument("inputs", nargs="+", metavar="PHOTO|FOLDER")
     args = parser.parse_args(argv)
 
     from distributed import Client
     import photoline
     try:
-        photos = photoline.expand_inputs(args.inputs, recursive=args.recursive)
+        photos = photoline.expand_inputs(args.inputs)
     except ValueError as e:
         print(f"photoline.dask: {e}", file=sys.stderr)
         return 1
     if not photos:
         print("photoline.dask: no photos to check", file=sys.stderr)
         return 1
+    from photoline import dask as batches  # by its module name, so tasks pickle by reference
     with Client(args.scheduler) as client:
-        batch = check(photos, client, profile=args.profile, mark=args.mark, cutout_dir=args.cutout,
+        batch = batches.check(photos, client, profile=args.profile, mark=args.mark, cutout_dir=args.cutout,
                       group=args.group, expand=False)
         unreadable = failed = 0
         out = sys.stdout

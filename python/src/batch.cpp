@@ -1,4 +1,6 @@
 // The batch check: the same per-photo function as `photoline check`.
+#include <pybind11/stl.h>
+
 #include "python.h"
 
 #ifdef PHOTOLINE_HAS_cli_core
@@ -34,6 +36,23 @@ void bindBatch(py::module_& m) {
         py::arg("mark") = py::none(), py::arg("cutout_dir") = py::none(),
         "The JSON text of one `photoline check` line for the photo at `path`, at position `index`\n"
         "of its batch (which names its cut-out folder under cutout_dir).");
+  m.def(
+      "expand_inputs",
+      [](const std::vector<py::object>& inputs) {
+        std::vector<std::string> bytes;
+        for (const auto& in : inputs) bytes.push_back(pathBytes(in, "inputs"));
+        std::vector<std::string> photos;
+        {
+          py::gil_scoped_release release;
+          photos = cli::expandInputs(bytes);
+        }
+        py::list out;
+        for (const auto& p : photos) out.append(pathObject(p));
+        return out;
+      },
+      py::arg("inputs"),
+      "The photos `photoline check` takes from these arguments, in its order: a folder stands for\n"
+      "the image files in it, by name.");
 #else
   (void)m;
 #endif
