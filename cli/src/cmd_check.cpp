@@ -84,6 +84,14 @@ int runCheck(const Args& args) {
     if (dir->empty()) throw UsageError("--cutout needs a folder");
     options.cutoutDir = *dir;
   }
+#ifdef PHOTOLINE_HAS_RuleBook
+  std::optional<verdict::Profile> profile;
+  if (const auto name = args.value("profile")) {
+    profile = loadProfileOption(*name);
+    applyProfileOptions(*profile, options);
+  }
+  bool allPass = true;
+#endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores));
   if (jobs < 1) throw UsageError("--jobs must be at least 1");
@@ -148,12 +156,20 @@ int runCheck(const Args& args) {
       ready.wait(lock, [&] { return states[i]->done; });
     }
     allRead = allRead && states[i]->readError.empty();
-    emit(photoLine(*states[i], photos[i]));
+    Json line = photoLine(*states[i], photos[i]);
+#ifdef PHOTOLINE_HAS_RuleBook
+    if (profile) allPass = addVerdict(line, *profile) && allPass;
+#endif
+    emit(line);
     states[i].reset();
     progress.update(i + 1);
   }
   for (auto& t : threads) t.join();
-  return allRead ? kExitOk : kExitInputError;
+  if (!allRead) return kExitInputError;
+#ifdef PHOTOLINE_HAS_RuleBook
+  if (!allPass) return kExitRulesFailed;
+#endif
+  return kExitOk;
 }
 
 }  // namespace
@@ -194,9 +210,9 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
 
 Command checkCommand() {
   return {"check",
-          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR]",
+          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE]",
           "every single-photo check on each photo, one JSON line per photo in order",
-          {{"jobs", true}, {"mark", true}, {"cutout", true}},
+          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}},
           1,
           -1,
           runCheck};
