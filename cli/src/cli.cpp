@@ -106,6 +106,16 @@ std::string outputPath(const Args& args, std::size_t inputs) {
   throw UsageError(n < inputs ? "too few arguments" : "missing output file");
 }
 
+Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
+  try {
+    return check.onPhoto(photo, options);
+  } catch (const cv::Exception&) {
+    return Json::object().set("error", layoutError(check.key, photo.layout()));
+  } catch (const std::exception& e) {
+    return Json::object().set("error", e.what());
+  }
+}
+
 void createFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

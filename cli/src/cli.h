@@ -135,6 +135,10 @@ struct BatchCheck {
 const std::vector<Command>& commandTable();
 const std::vector<BatchCheck>& batchChecks();
 
+// One check on a photo: its object, or {"error": why} when it fails (an
+// OpenCV error said as the photo's layout the check does not take).
+Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options);
+
 // Read an image with OpenCV; InputError "cannot read PATH: REASON" when it cannot be read.
 cv::Mat readImage(const std::string& path, int flags);
 // The layout of the last image readImage gave on this thread ("" before any).

@@ -81,6 +81,24 @@ void keyLines(std::string& out, const std::vector<OutputKey>& keys, std::size_t 
   }
 }
 
+}  // namespace
+
+const Command* commandOfCheck(const std::string& key) { return findCommand(commandOfKey(key)); }
+
+const std::vector<OutputKey>& verdictKeys() {
+  static const std::vector<OutputKey> keys{
+      {"profile", "string", "the profile's name"},
+      {"pass", "boolean", "true when the photo passes every rule of the profile"},
+      {"failed", "array", "the rules it failed, in the profile's order",
+       {{"rule", "string", "the rule's name"},
+        {"value", "any", "the value measured (or the error that stood in for it)"},
+        {"limit", "any", "the rule's limit"},
+        {"reason", "string", "what failing the rule means"}}}};
+  return keys;
+}
+
+namespace {
+
 // The keys of the check line: the path, an error for an unreadable photo, and
 // one object per check with the keys of its own command.
 std::vector<OutputKey> checkLineKeys() {
@@ -96,6 +114,7 @@ std::vector<OutputKey> checkLineKeys() {
                                                              : ""));
     keys.push_back({check.key, "object", meanings.back().c_str(), {}, true});
   }
+  keys.push_back({"verdict", "object", "only with --profile: the photo's verdict", verdictKeys(), true});
   return keys;
 }
 
@@ -276,6 +295,7 @@ namespace {
 using Schema = nlohmann::ordered_json;
 
 Schema typeSchema(const std::string& type) {
+  if (type == "any") return Schema::object();
   Schema types = Schema::array();
   std::size_t start = 0;
   while (start <= type.size()) {

@@ -12,6 +12,11 @@ namespace photoline::cli {
 std::string mainHelp();
 std::string commandHelp(const Command& command);
 
+// The command a check's key names ("plainBackground": plain-background); null when not built.
+const Command* commandOfCheck(const std::string& key);
+// The keys of the verdict that check --profile adds.
+const std::vector<OutputKey>& verdictKeys();
+
 std::string manPage();
 std::string bashCompletion();
 // The schema of one command's output ("check" for the check line); nullopt for an unknown name.
