@@ -2,6 +2,7 @@
 // What every photoline command shares: its table entry, argument parsing,
 // reading photos, and writing one JSON line per input.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -83,7 +84,12 @@ class Photo {
 struct BatchOptions {
   std::string watermark;  // --mark
   std::string cutoutDir;  // --cutout
+  std::shared_ptr<Photo> mark;  // the watermark, decoded once for the whole batch
 };
+
+// The decoded form a check reads: the batch decodes each form once per photo
+// before the checks that need it run.
+enum class PhotoForm { kColor, kUnchanged };
 
 // One check of `photoline check`: the same keys as its own command. A check
 // that returns a null Json (say, the watermark check without --mark) is left
@@ -92,6 +98,7 @@ struct BatchCheck {
   const char* key;
   Json (*onPhoto)(Photo& photo, const BatchOptions& options);
   bool serial = false;  // the export keeps module-wide state: never two threads at once
+  PhotoForm form = PhotoForm::kColor;
 };
 
 const std::vector<Command>& commandTable();
