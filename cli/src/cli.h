@@ -1,6 +1,7 @@
 #pragma once
 // What every photoline command shares: its table entry, argument parsing,
 // reading photos, and writing one JSON line per input.
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ namespace photoline::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
 // An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
 struct InputError : std::runtime_error {
@@ -85,6 +87,10 @@ struct BatchOptions {
   std::string watermark;  // --mark
   std::string cutoutDir;  // --cutout
   std::shared_ptr<Photo> mark;  // the watermark, decoded once for the whole batch
+  // Set by a rule profile (check --profile): measure the background rate
+  // against this colour (R, G, B) with this per-channel tolerance.
+  std::optional<std::array<int, 3>> backgroundColor;
+  int backgroundTolerance = 0;
 };
 
 // The decoded form a check reads: the batch decodes each form once per photo
