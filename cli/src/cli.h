@@ -1,6 +1,7 @@
 #pragma once
 // What every photoline command shares: its table entry, argument parsing,
 // reading photos, and writing one JSON line per input.
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@ namespace photoline::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
 // An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
 struct InputError : std::runtime_error {
@@ -83,6 +85,10 @@ class Photo {
 struct BatchOptions {
   std::string watermark;  // --mark
   std::string cutoutDir;  // --cutout
+  // Set by a rule profile (check --profile): measure the background rate
+  // against this colour (R, G, B) with this per-channel tolerance.
+  std::optional<std::array<int, 3>> backgroundColor;
+  int backgroundTolerance = 0;
 };
 
 // One check of `photoline check`: the same keys as its own command. A check

@@ -61,8 +61,10 @@ int runBackgroundRate(const Args& args) {
   return kExitOk;
 }
 
-Json backgroundRateOnPhoto(Photo& photo, const BatchOptions&) {
-  return backgroundRateJson(photo.unchanged(), photo.path(), std::nullopt, 0);
+Json backgroundRateOnPhoto(Photo& photo, const BatchOptions& options) {
+  std::optional<Rgb> color;
+  if (options.backgroundColor) color = Rgb{(*options.backgroundColor)[0], (*options.backgroundColor)[1], (*options.backgroundColor)[2]};
+  return backgroundRateJson(photo.unchanged(), photo.path(), color, options.backgroundTolerance);
 }
 
 }  // namespace

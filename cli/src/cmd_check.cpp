@@ -14,41 +14,11 @@
 #include <opencv2/core.hpp>
 
 #include "cli.h"
+#include "check_line.h"
 #include "commands.h"
 
 namespace photoline::cli {
 namespace {
-
-bool looksLikeImage(const std::filesystem::path& p) {
-  static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".dib", ".tif", ".tiff",
-                                            ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".sr", ".ras", ".exr",
-                                            ".hdr", ".pic", ".jp2"};
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* e : kExtensions)
-    if (ext == e) return true;
-  return false;
-}
-
-// Photos named on the command line; a folder stands for the image files in it, by name.
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
-  std::vector<std::string> photos;
-  for (const auto& in : inputs) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(in, ec)) {
-      std::vector<std::string> found;
-      for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
-        std::error_code fec;
-        if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
-      }
-      std::sort(found.begin(), found.end());
-      photos.insert(photos.end(), found.begin(), found.end());
-    } else {
-      photos.push_back(in);
-    }
-  }
-  return photos;
-}
 
 // One photo of the batch while its checks run. The checks of a photo are
 // separate tasks, so one slow photo does not hold a whole worker, and the
@@ -114,6 +84,14 @@ int runCheck(const Args& args) {
     if (dir->empty()) throw UsageError("--cutout needs a folder");
     options.cutoutDir = *dir;
   }
+#ifdef PHOTOLINE_HAS_RuleBook
+  std::optional<verdict::Profile> profile;
+  if (const auto name = args.value("profile")) {
+    profile = loadProfileOption(*name);
+    applyProfileOptions(*profile, options);
+  }
+  bool allPass = true;
+#endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores));
   if (jobs < 1) throw UsageError("--jobs must be at least 1");
@@ -178,21 +156,63 @@ int runCheck(const Args& args) {
       ready.wait(lock, [&] { return states[i]->done; });
     }
     allRead = allRead && states[i]->readError.empty();
-    emit(photoLine(*states[i], photos[i]));
+    Json line = photoLine(*states[i], photos[i]);
+#ifdef PHOTOLINE_HAS_RuleBook
+    if (profile) allPass = addVerdict(line, *profile) && allPass;
+#endif
+    emit(line);
     states[i].reset();
     progress.update(i + 1);
   }
   for (auto& t : threads) t.join();
-  return allRead ? kExitOk : kExitInputError;
+  if (!allRead) return kExitInputError;
+#ifdef PHOTOLINE_HAS_RuleBook
+  if (!allPass) return kExitRulesFailed;
+#endif
+  return kExitOk;
 }
 
 }  // namespace
 
+namespace {
+bool looksLikeImage(const std::filesystem::path& p) {
+  static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".dib", ".tif", ".tiff",
+                                            ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".sr", ".ras", ".exr",
+                                            ".hdr", ".pic", ".jp2"};
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* e : kExtensions)
+    if (ext == e) return true;
+  return false;
+}
+
+}  // namespace
+
+// Photos named on the command line; a folder stands for the image files in it, by name.
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> photos;
+  for (const auto& in : inputs) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(in, ec)) {
+      std::vector<std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
+        std::error_code fec;
+        if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
+      }
+      std::sort(found.begin(), found.end());
+      photos.insert(photos.end(), found.begin(), found.end());
+    } else {
+      photos.push_back(in);
+    }
+  }
+  return photos;
+}
+
 Command checkCommand() {
   return {"check",
-          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR]",
+          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE]",
           "every single-photo check on each photo, one JSON line per photo in order",
-          {{"jobs", true}, {"mark", true}, {"cutout", true}},
+          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}},
           1,
           -1,
           runCheck};
