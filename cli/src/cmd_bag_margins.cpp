@@ -71,7 +71,7 @@ Command bagMarginsCommand() {
           "\"right\": 96, \"bottom\": 51}"};
 }
 
-BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto}; }
+BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

@@ -27,7 +27,7 @@ Command borderCommand() {
           "  $ photoline border framed.png\n  {\"result\": 0, \"found\": true}"};
 }
 
-BatchCheck borderCheck() { return {"border", photoCheck<borderJson>}; }
+BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

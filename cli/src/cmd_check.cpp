@@ -1,13 +1,11 @@
 // photoline check: every single-photo check on many photos, one JSON line per
-// photo in the order given, photos checked in parallel.
+// photo in the order given, photos checked in parallel (common/batch schedules
+// the decodes and the checks).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -24,35 +22,23 @@
 #include "inputs.h"
 #include "output.h"
 #include "screen.h"
+#include "common/batch.h"
 
 namespace photoline::cli {
 namespace {
 
-// One photo of the batch while its checks run. The checks of a photo are
-// separate tasks, so one slow photo does not hold a whole worker, and the
-// decoded images are dropped as soon as the photo's last check is done.
-struct PhotoState {
-  std::unique_ptr<Photo> photo;
-  std::once_flag readOnce;
-  std::string readError;  // set when the photo cannot be read
-  std::vector<Json> results;
-  std::atomic<std::size_t> remaining{0};
-  bool done = false;  // guarded by the batch mutex
-};
-
 // Run one check on the photo; {"error": ...} when it fails.
-Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options, std::mutex* serialLock) {
-  std::unique_lock<std::mutex> lock;
-  if (serialLock != nullptr) lock = std::unique_lock<std::mutex>(*serialLock);
+Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
   return checkOnPhoto(check, photo, options);
 }
 
-Json photoLine(const PhotoState& state, const std::string& path) {
+// The line of a photo: its path, then every check that gave a value, in order.
+Json photoLine(const std::string& path, const std::string& readError, const std::vector<Json>& results) {
   Json line = Json::object().set("path", path);
-  if (!state.readError.empty()) return line.set("error", state.readError);
+  if (!readError.empty()) return line.set("error", readError);
   const auto& checks = batchChecks();
   for (std::size_t j = 0; j < checks.size(); ++j)
-    if (!state.results[j].isNull()) line.set(checks[j].key, state.results[j]);
+    if (!results[j].isNull()) line.set(checks[j].key, results[j]);
   return line;
 }
 
@@ -95,6 +81,11 @@ int runCheck(const Args& args) {
   }
   bool allPass = true;
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+  const std::string reportDir = args.value("report").value_or("");
+  if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
+  std::vector<nlohmann::ordered_json> reportLines;
+#endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
   const std::string format = args.value("format").value_or("jsonl");
@@ -111,6 +102,16 @@ int runCheck(const Args& args) {
   if (inputOptions.nulSeparated && inputOptions.filesFrom.empty()) throw UsageError("-0 needs --files-from");
   if (args.positional.empty() && inputOptions.filesFrom.empty()) throw UsageError("missing input");
 
+  if (!options.watermark.empty()) {
+    // One decode of the watermark for the whole batch; an unreadable one is
+    // reported under every photo's "watermark" key.
+    options.mark = std::make_shared<Photo>(options.watermark);
+    try {
+      options.mark->color();
+    } catch (const std::exception&) {
+    }
+  }
+
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
   for (const auto& problem : gathered.problems) std::cerr << "photoline check: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
@@ -122,67 +123,65 @@ int runCheck(const Args& args) {
   std::optional<std::vector<std::string>> csvHeader;
   if (format == "csv") csvHeader = csvColumns(checkColumns(options, profileGiven(args)));
   const auto& checks = batchChecks();
-  // Every serial check has its own lock, made before any thread starts.
-  std::vector<std::unique_ptr<std::mutex>> serialLocks(checks.size());
-  for (std::size_t j = 0; j < checks.size(); ++j)
-    if (checks[j].serial) serialLocks[j] = std::make_unique<std::mutex>();
 
-  const std::size_t tasksPerPhoto = std::max<std::size_t>(checks.size(), 1);
-  std::vector<std::unique_ptr<PhotoState>> states(total);
+  // Per photo: its decoded forms while its checks run, its read error and results.
+  struct PhotoState {
+    std::unique_ptr<Photo> photo;
+    std::string readError;
+    std::vector<Json> results;
+  };
+  std::vector<PhotoState> states(total);
   for (std::size_t i = 0; i < total; ++i) {
-    states[i] = std::make_unique<PhotoState>();
-    states[i]->photo = std::make_unique<Photo>(photos[i], i);
-    states[i]->results.resize(checks.size());
-    states[i]->remaining = tasksPerPhoto;
+    states[i].photo = std::make_unique<Photo>(photos[i], i);
+    states[i].results.resize(checks.size());
   }
 
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::atomic<std::size_t> next{0};
-  const std::size_t taskCount = total * tasksPerPhoto;
-  auto worker = [&] {
-    for (;;) {
-      const std::size_t task = next.fetch_add(1);
-      if (task >= taskCount) return;
-      PhotoState& state = *states[task / tasksPerPhoto];
-      const std::size_t j = task % tasksPerPhoto;
-      std::call_once(state.readOnce, [&] {
-        try {
-          state.photo->color();
-        } catch (const std::exception& e) {
-          state.readError = e.what();
-          if (state.readError.empty()) state.readError = "cannot read image";
-        }
-      });
-      if (state.readError.empty() && j < checks.size())
-        state.results[j] = runOneCheck(checks[j], *state.photo, options, serialLocks[j].get());
-      if (state.remaining.fetch_sub(1) == 1) {
-        state.photo.reset();  // the last check of this photo: drop its images
-        {
-          const std::lock_guard<std::mutex> lock(mutex);
-          state.done = true;
-        }
-        ready.notify_all();
+  BatchPlan plan;
+  plan.items = total;
+  plan.jobs = static_cast<unsigned>(jobs);
+  // Step 0 reads the photo in colour (the gate: an unreadable photo gets only
+  // an error); step 1 reads it unchanged for the checks that need that form.
+  plan.steps = 1;
+  for (const BatchCheck& check : checks) {
+    BatchCheckPlan c;
+    c.serial = check.serial;
+    if (check.form == PhotoForm::kUnchanged) c.needs = plan.steps = 2;
+    plan.checks.push_back(c);
+  }
+  plan.prepare = [&](std::size_t i, std::size_t step) {
+    PhotoState& state = states[i];
+    if (step == 0) {
+      try {
+        state.photo->color();
+      } catch (const std::exception& e) {
+        state.readError = e.what();
+        if (state.readError.empty()) state.readError = "cannot read image";
+        return false;
       }
+      return true;
     }
+    try {
+      state.photo->unchanged();  // an error stays with the photo for the checks that ask
+    } catch (const std::exception&) {
+    }
+    return true;
   };
-  const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(taskCount, 1));
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
+  plan.run = [&](std::size_t i, std::size_t j) {
+    PhotoState& state = states[i];
+    state.results[j] = runOneCheck(checks[j], *state.photo, options);
+  };
+  plan.release = [&](std::size_t i) { states[i].photo.reset(); };
 
   // Write lines in input order as soon as each one and all before it are done.
   BatchScreen screen(screenOptions, total);
   if (csvHeader) writeJsonLine(csvRow(*csvHeader));
   bool allRead = true;
   std::size_t passed = 0;
-  for (std::size_t i = 0; i < total; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return states[i]->done; });
-    }
-    const bool unreadable = !states[i]->readError.empty();
+  plan.deliver = [&](std::size_t i, bool) {
+    PhotoState& state = states[i];
+    const bool unreadable = !state.readError.empty();
     allRead = allRead && !unreadable;
-    Json line = photoLine(*states[i], photos[i]);
+    Json line = photoLine(photos[i], state.readError, state.results);
 #ifdef PHOTOLINE_HAS_RuleBook
     if (profile) {
       const bool pass = addVerdict(line, *profile);
@@ -190,16 +189,22 @@ int runCheck(const Args& args) {
       passed += pass ? 1 : 0;
     }
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+    if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
+#endif
     if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
-    states[i].reset();
-  }
-  for (auto& t : threads) t.join();
+    state = PhotoState();
+  };
+  runBatch(plan);
   screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed the profile, " +
                                          std::to_string(total - passed) + " failed it"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
+#ifdef PHOTOLINE_HAS_BatchReport
+  if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
+#endif
   if (!allRead) return kExitInputError;
 #ifdef PHOTOLINE_HAS_RuleBook
   if (!allPass) return kExitRulesFailed;
@@ -223,6 +228,7 @@ Command checkCommand() {
                                          "key)"},
            {"profile", true, 0, "NAME|FILE", "add a pass/fail verdict by a rule profile (see photoline profiles); "
                                              "exit 3 when a photo fails it"},
+           {"report", true, 0, "DIR", "also write a page of the batch into DIR (see photoline report)"},
            {"format", true, 0, "jsonl|csv", "jsonl (default): one JSON object a line; csv: a header row and one row "
                                             "per photo, keys flattened (grade.found), arrays as their count "
                                             "(skin.blobs)"},

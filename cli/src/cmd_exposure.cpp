@@ -32,7 +32,7 @@ Command exposureCommand() {
           "  $ photoline exposure shoe.jpg\n  {\"result\": 0, \"over\": 3, \"under\": 0}"};
 }
 
-BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>}; }
+BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

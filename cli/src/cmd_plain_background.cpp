@@ -87,7 +87,7 @@ Command plainBackgroundCommand() {
           "  $ photoline plain-background shoe.jpg -o shoe-mask.png\n  {\"score\": 87}"};
 }
 
-BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false}; }
+BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_FlatSurround

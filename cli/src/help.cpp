@@ -162,12 +162,14 @@ std::string commandHelp(const Command& command) {
     out += label + wrap(o.help, 30) + "\n";
   }
   out += "  -h, --help                  this help\n";
-  out += "\noutput: one JSON object per input, on one line, with these keys in this order\n";
-  std::string keys;
-  keyLines(keys, keysOf(command), 0);
-  out += keys;
-  out += "  error (string)              instead of the keys above when the input cannot be read or the "
-         "command fails (exit 1): why\n";
+  if (!keysOf(command).empty()) {
+    out += "\noutput: one JSON object per input, on one line, with these keys in this order\n";
+    std::string keys;
+    keyLines(keys, keysOf(command), 0);
+    out += keys;
+    out += "  error (string)              instead of the keys above when the input cannot be read or the "
+           "command fails (exit 1): why\n";
+  }
   if (*command.example) out += "\nexample:\n" + std::string(command.example) + "\n";
   return out;
 }
@@ -219,9 +221,11 @@ std::string manPage() {
       out += ".PP\n" + roff(notes) + "\n";
     }
     for (const auto& o : c.options) out += ".TP\n.B " + roff(optionLabel(o)) + "\n" + roff(o.help) + "\n";
-    out += ".PP\nOutput keys:\n.RS\n";
-    manKeys(out, keysOf(c), "");
-    out += ".RE\n";
+    if (!keysOf(c).empty()) {
+      out += ".PP\nOutput keys:\n.RS\n";
+      manKeys(out, keysOf(c), "");
+      out += ".RE\n";
+    }
     if (*c.example) out += ".PP\nExample:\n.PP\n.nf\n" + roff(c.example) + "\n.fi\n";
   }
   out +=
@@ -350,7 +354,7 @@ const Schema& errorSchema() {
 
 std::optional<std::string> outputSchema(const std::string& name) {
   const Command* command = findCommand(name);
-  if (command == nullptr) return std::nullopt;
+  if (command == nullptr || keysOf(*command).empty()) return std::nullopt;
   Schema s{{"$schema", "https://json-schema.org/draft/2020-12/schema"},
            {"$id", "photoline/" + name + ".schema.json"},
            {"title", name == "check" ? "photoline check: one line per photo" : "photoline " + name},
@@ -379,7 +383,8 @@ std::optional<std::string> generatedText(int argc, char** argv) {
   if (what != "schema") return std::nullopt;
   if (argc < 3) {
     std::string names;
-    for (const auto& c : commandTable()) names += std::string(c.name) + "\n";
+    for (const auto& c : commandTable())
+      if (!keysOf(c).empty()) names += std::string(c.name) + "\n";
     return names;
   }
   return outputSchema(argv[2]);
