@@ -161,6 +161,11 @@ std::string layoutError(const std::string& what, const std::string& layout);
 // Make a folder and its parents; InputError naming it when that fails.
 void createFolder(const std::string& dir);
 
+// Write an image file whole (encoded by the path's extension, beside it, then
+// renamed into place); InputError "cannot write PATH: reason" when that fails,
+// with nothing changed at path.
+void writeImage(const std::string& path, const cv::Mat& image);
+
 // The command's JSON line on the real standard output (thread-safe).
 void emit(const Json& value);
 

@@ -47,7 +47,7 @@ int runDiff(const Args& args) {
   const int result = findDifferences(first, second, picture, threshold);
   int differing = 0;
   if (result == 0) {
-    if (!cv::imwrite(out, picture)) throw InputError("cannot write " + out);
+    writeImage(out, picture);
     differing = countDiffering(first, second, threshold);
   }
   emit(Json::object()
