@@ -1,13 +1,10 @@
 # Every outside dependency comes from Debian's packages; each becomes an imported
 # target named photoline::dep::<name> so the folders only list what they use.
+# OpenCV's modules are its own targets (opencv_core, ...): a folder names the
+# modules it calls (OPENCV core imgproc ...).
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs highgui features2d calib3d)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-
-add_library(photoline_dep_opencv INTERFACE)
-target_link_libraries(photoline_dep_opencv INTERFACE ${OpenCV_LIBS})
-target_include_directories(photoline_dep_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
-add_library(photoline::dep::opencv ALIAS photoline_dep_opencv)
 
 pkg_check_modules(PL_CLIPPER QUIET IMPORTED_TARGET polyclipping)
 if(PL_CLIPPER_FOUND)
