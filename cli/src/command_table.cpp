@@ -55,6 +55,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_libPairCompare
       diffCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_RuleBook
+      profilesCommand(),
+#endif
   };
   return table;
 }
