@@ -43,7 +43,7 @@ inline CliRun runCli(const std::vector<std::string>& args) {
   auto err = TempFile::create("photoline-cli-err-");
   CliRun run;
   if (!out || !err) return run;
-  std::vector<std::string> argv{PHOTOLINE_CLI};
+  std::vector<std::string> argv{PHOTOLINE_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
   options.stdoutFile = out->path();
@@ -73,7 +73,7 @@ inline TerminalRun runInTerminal(const std::vector<std::string>& args, bool stdo
   TerminalRun run;
   auto out = TempFile::create("photoline-cli-out-");
   if (!out) return run;
-  std::vector<std::string> words{PHOTOLINE_CLI};
+  std::vector<std::string> words{PHOTOLINE_PROGRAM};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
