@@ -22,7 +22,8 @@ void printHelp(std::ostream& out) {
          "       photoline version\n\n"
          "Every command prints one JSON object per input on standard output; what the\n"
          "libraries print while they run goes to standard error. Exit codes: 0 done,\n"
-         "1 an input could not be read or a check failed ({\"error\": ...}), 2 usage error.\n\n"
+         "1 an input could not be read or a check failed ({\"error\": ...}), 2 usage error,\n"
+         "3 a photo failed the rules of check --profile.\n\n"
          "commands:\n";
   for (const auto& c : commandTable()) {
     std::string name = c.name;
