@@ -78,6 +78,11 @@ int runCheck(const Args& args) {
   }
   bool allPass = true;
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+  const std::string reportDir = args.value("report").value_or("");
+  if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
+  std::vector<nlohmann::ordered_json> reportLines;
+#endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores));
   if (jobs < 1) throw UsageError("--jobs must be at least 1");
@@ -155,11 +160,17 @@ int runCheck(const Args& args) {
 #ifdef PHOTOLINE_HAS_RuleBook
     if (profile) allPass = addVerdict(line, *profile) && allPass;
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+    if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
+#endif
     emit(line);
     state = PhotoState();
     progress.update(++written);
   };
   runBatch(plan);
+#ifdef PHOTOLINE_HAS_BatchReport
+  if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
+#endif
   if (!allRead) return kExitInputError;
 #ifdef PHOTOLINE_HAS_RuleBook
   if (!allPass) return kExitRulesFailed;
@@ -205,9 +216,9 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
 
 Command checkCommand() {
   return {"check",
-          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE]",
+          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE] [--report DIR]",
           "every single-photo check on each photo, one JSON line per photo in order",
-          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}},
+          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}, {"report", true}},
           1,
           -1,
           runCheck};

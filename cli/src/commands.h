@@ -24,7 +24,8 @@ Command exposureCommand(); BatchCheck exposureCheck();
 Command complexityCommand(); BatchCheck complexityCheck();
 Command gradeCommand(); BatchCheck gradeCheck();
 Command cutoutCommand(); BatchCheck cutoutCheck();
-// The cut-out of one photo into outDir: {"result": 0, "results": [existing result files]}.
+// The cut-out of one photo into outDir, a folder that exists:
+// {"result": 0, "results": [existing result files]}.
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);
 #ifdef PHOTOLINE_HAS_RuleBook
 Command profilesCommand();
@@ -34,5 +35,12 @@ Command profilesCommand();
 verdict::Profile loadProfileOption(const std::string& nameOrFile);
 void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options);
 bool addVerdict(Json& line, const verdict::Profile& profile);
+#endif
+#ifdef PHOTOLINE_HAS_BatchReport
+#include <nlohmann/json.hpp>
+Command reportCommand();
+// check --report: the report of the batch's lines in dir; false (said on
+// standard error) when it cannot be written.
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir);
 #endif
 }  // namespace photoline::cli
