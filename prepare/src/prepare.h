@@ -19,6 +19,13 @@ constexpr int kProductLevel = 240;
 // samples divided by 257, grey spread to three channels. Empty when unreadable.
 cv::Mat readOnWhite(const std::string& path);
 
+// Specks: clusters of product pixels smaller than this, or than a hundredth
+// of the largest cluster (dust, stray marks a cut-out leaves at the edges).
+constexpr int kSpeckArea = 16;
+
+// The picture with its specks made white.
+cv::Mat removeSpecks(const cv::Mat& onWhite);
+
 // The product mask (255 where a channel is at most kProductLevel) and its box; an empty box when none.
 cv::Rect productBox(const cv::Mat& onWhite);
 

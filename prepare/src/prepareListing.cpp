@@ -73,8 +73,9 @@ PrepareResult prepareListing(const std::string& photoPath, const std::string& ou
   ScratchFolder scratch;
   if (scratch.path().empty()) return refuse(result, "cannot make a scratch folder in " + tempDirectory());
 
-  const cv::Mat source = chooseSource(photo, options.variant, scratch.path(), result);
-  if (source.empty()) return refuse(result, result.error);
+  const cv::Mat chosen = chooseSource(photo, options.variant, scratch.path(), result);
+  if (chosen.empty()) return refuse(result, result.error);
+  const cv::Mat source = removeSpecks(chosen);
   const cv::Rect box = productBox(source);
   if (box.empty()) return refuse(result, "no product found: the picture is white throughout");
   result.productX = box.x;
