@@ -3,6 +3,7 @@
 // reading photos, and writing one JSON line per input.
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -85,11 +86,16 @@ class Photo {
 struct BatchOptions {
   std::string watermark;  // --mark
   std::string cutoutDir;  // --cutout
+  std::shared_ptr<Photo> mark;  // the watermark, decoded once for the whole batch
   // Set by a rule profile (check --profile): measure the background rate
   // against this colour (R, G, B) with this per-channel tolerance.
   std::optional<std::array<int, 3>> backgroundColor;
   int backgroundTolerance = 0;
 };
+
+// The decoded form a check reads: the batch decodes each form once per photo
+// before the checks that need it run.
+enum class PhotoForm { kColor, kUnchanged };
 
 // One check of `photoline check`: the same keys as its own command. A check
 // that returns a null Json (say, the watermark check without --mark) is left
@@ -98,6 +104,7 @@ struct BatchCheck {
   const char* key;
   Json (*onPhoto)(Photo& photo, const BatchOptions& options);
   bool serial = false;  // the export keeps module-wide state: never two threads at once
+  PhotoForm form = PhotoForm::kColor;
 };
 
 const std::vector<Command>& commandTable();

@@ -81,7 +81,7 @@ Command backgroundRateCommand() {
 }
 
 // The library's colour parameters are module-wide: never two photos at once.
-BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true}; }
+BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_ReadyScan

@@ -61,6 +61,9 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_RuleBook
       profilesCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+      reportCommand(),
+#endif
   };
   return table;
 }

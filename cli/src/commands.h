@@ -36,4 +36,11 @@ verdict::Profile loadProfileOption(const std::string& nameOrFile);
 void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options);
 bool addVerdict(Json& line, const verdict::Profile& profile);
 #endif
+#ifdef PHOTOLINE_HAS_BatchReport
+#include <nlohmann/json.hpp>
+Command reportCommand();
+// check --report: the report of the batch's lines in dir; false (said on
+// standard error) when it cannot be written.
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir);
+#endif
 }  // namespace photoline::cli

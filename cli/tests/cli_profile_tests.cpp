@@ -51,7 +51,7 @@ struct Shots {
 
 }  // namespace
 
-TEST(CheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
+TEST(CliCheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
   Shots shots;
   const auto run = runCli({"check", "--profile", "marketplace-main", shots.good, shots.grey, shots.wide,
                            shots.framed, shots.small});
@@ -80,7 +80,7 @@ TEST(CheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
   EXPECT_EQ(good.exitCode, 0) << good.out;
 }
 
-TEST(CheckProfile, AddsOnlyTheVerdictAndAnUnreadablePhotoFailsWithExitOne) {
+TEST(CliCheckProfile, AddsOnlyTheVerdictAndAnUnreadablePhotoFailsWithExitOne) {
   Shots shots;
   const std::string broken = shots.dir.file("broken.jpg");
   std::ofstream(broken) << "not an image";
@@ -101,7 +101,7 @@ TEST(CheckProfile, AddsOnlyTheVerdictAndAnUnreadablePhotoFailsWithExitOne) {
   EXPECT_EQ(b[1]["verdict"]["failed"][0]["value"].asString(), b[1]["error"].asString());
 }
 
-TEST(Profiles, ListsPrintsAndRefusesWithTheFileAndRule) {
+TEST(CliProfiles, ListsPrintsAndRefusesWithTheFileAndRule) {
   const auto list = runCli({"profiles"});
   EXPECT_EQ(list.exitCode, 0);
   const auto names = list.lines();

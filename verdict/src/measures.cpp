@@ -199,6 +199,13 @@ Measured readMeasure(const MeasureSpec& spec, const Json& line) {
   return readPath(line, spec.name);
 }
 
+Json measureOf(const std::string& measure, const Json& checkLine) {
+  const MeasureSpec* spec = findMeasure(measure);
+  if (spec == nullptr) return nullptr;
+  const Measured m = readMeasure(*spec, checkLine);
+  return m.failed ? Json() : m.value;
+}
+
 const char* typeName(MeasureType type) {
   switch (type) {
     case T::Number: return "a number";

@@ -83,6 +83,10 @@ PHOTOLINE_API Json profileJson(const Profile& profile);
 // Every measure a rule may name: key paths of the check line and derived measures.
 PHOTOLINE_API std::vector<std::string> measureNames();
 
+// The value of one measure on a check line; null when the line does not hold
+// it, its check failed, or there is no such measure.
+PHOTOLINE_API Json measureOf(const std::string& measure, const Json& checkLine);
+
 // Judge one check line by a profile.
 PHOTOLINE_API Verdict evaluateVerdict(const Profile& profile, const Json& checkLine);
 
