@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,8 @@
 #include "check_line.h"
 #include "cli.h"
 #include "commands.h"
+#include "inputs.h"
+#include "screen.h"
 #include "common/paths.h"
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
@@ -31,6 +34,9 @@ struct PrepareRun {
   BatchOptions checkOptions;  // the profile's options of the checks its rules need
 #ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
+  bool profileGiven() const { return profile.has_value(); }
+#else
+  bool profileGiven() const { return false; }
 #endif
 };
 
@@ -55,20 +61,18 @@ PrepareRun parseRun(const Args& args) {
     applyProfileOptions(*run.profile, run.checkOptions);
   }
 #endif
-  run.options.size = args.intValue("size", run.options.size);
-  if (run.options.size < 1 || run.options.size > 30000) throw UsageError("--size must be 1..30000 pixels");
+  run.options.size = args.intValue("size", run.options.size, 1, 30000);
   if (const auto fill = args.value("fill")) run.options.fill = parseFill(*fill);
-  run.options.quality = args.intValue("quality", run.options.quality);
-  if (run.options.quality < 1 || run.options.quality > 100) throw UsageError("--quality must be 1..100");
+  run.options.quality = args.intValue("quality", run.options.quality, 1, 100);
   if (const auto variant = args.value("variant")) {
     if (*variant == "none") {
       run.options.variant = prepare::kVariantNone;
     } else if (*variant == "auto") {
       run.options.variant = prepare::kVariantAuto;
     } else {
-      const int v = args.intValue("variant", 0);
-      if (v < 1 || v > 4) throw UsageError("--variant must be 1..4, auto or none, not '" + *variant + "'");
-      run.options.variant = v;
+      const auto v = parseWholeNumber(*variant);
+      if (!v || *v < 1 || *v > 4) throw UsageError("--variant must be 1..4, auto or none, not '" + *variant + "'");
+      run.options.variant = static_cast<int>(*v);
     }
   }
   run.options.upscale = args.flag("upscale");
@@ -186,7 +190,24 @@ int runPrepare(const Args& args) {
     return exitFor(!line.has("error"), pass);
   }
   if (outDir->empty()) throw UsageError("-o needs a folder");
-  const std::vector<std::string> photos = expandInputs(args.positional);
+  InputOptions inputOptions;
+  inputOptions.recursive = args.flag("recursive");
+  inputOptions.filesFrom = args.value("files-from").value_or("");
+  inputOptions.nulSeparated = args.flag("null");
+  if (inputOptions.nulSeparated && inputOptions.filesFrom.empty()) throw UsageError("-0 needs --files-from");
+  ScreenOptions screenOptions;
+  screenOptions.command = "prepare";
+  screenOptions.logPath = args.value("log").value_or("");
+  screenOptions.verbose = args.flag("verbose");
+  screenOptions.quiet = args.flag("quiet");
+  if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
+  const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  for (const auto& problem : gathered.problems) std::cerr << "photoline prepare: " << problem << "\n";
+  const std::vector<std::string>& photos = gathered.photos;
+  if (photos.empty()) {
+    std::cerr << "photoline prepare: no photos to prepare\n";
+    return kExitInputError;
+  }
   createFolder(*outDir);
   const std::string extension = args.value("format").value_or("jpeg") == "png" ? ".png" : ".jpg";
   if (const auto format = args.value("format"); format && *format != "png" && *format != "jpeg")
@@ -200,8 +221,7 @@ int runPrepare(const Args& args) {
     if (taken.insert(name).second) outputs[i] = joinPath(*outDir, name);
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int jobs = args.intValue("jobs", static_cast<int>(cores));
-  if (jobs < 1) throw UsageError("--jobs must be at least 1");
+  const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 
   std::vector<Json> lines(photos.size());
   std::vector<char> passed(photos.size(), 1), ready(photos.size(), 0);
@@ -230,9 +250,11 @@ int runPrepare(const Args& args) {
       done.notify_all();
     }
   };
+  BatchScreen screen(screenOptions, photos.size());
   std::vector<std::thread> threads;
   for (int t = 0; t < std::min<int>(jobs, static_cast<int>(photos.size())); ++t) threads.emplace_back(worker);
   bool allWritten = true, allPass = true;
+  std::size_t passedCount = 0, failedCount = 0;
   for (std::size_t i = 0; i < photos.size(); ++i) {
     Json line;
     {
@@ -240,11 +262,17 @@ int runPrepare(const Args& args) {
       done.wait(lock, [&] { return ready[i] != 0; });
       line = std::move(lines[i]);
     }
-    allWritten = allWritten && !line.has("error");
+    const bool refused = line.has("error");
+    allWritten = allWritten && !refused;
     allPass = allPass && passed[i];
+    if (line.has("verdict")) ++(passed[i] ? passedCount : failedCount);
     emit(line);
+    screen.itemDone(refused, false);
   }
   for (auto& t : threads) t.join();
+  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed the profile, " +
+                                         std::to_string(failedCount) + " failed it"
+                                   : "");
   return exitFor(allWritten, allPass);
 }
 
@@ -252,21 +280,55 @@ int runPrepare(const Args& args) {
 
 Command prepareCommand() {
   return {"prepare",
-          "PHOTO OUT | PHOTO|FOLDER... --out OUTDIR [--profile NAME|FILE] [--size N] [--fill F] "
-          "[--variant 1..4|auto|none] [--quality Q] [--upscale] [--format jpeg|png] [--jobs N]",
-          "make the catalogue-ready file: the product on exact white, centred in an N px square it fills to F, sRGB",
-          {{"out", true},
-           {"profile", true},
-           {"size", true},
-           {"fill", true},
-           {"variant", true},
-           {"quality", true},
-           {"upscale", false},
-           {"format", true},
-           {"jobs", true}},
+          "[options] PHOTO OUT | [options] -o OUTDIR PHOTO|FOLDER...",
+          "make the catalogue-ready file: the product on exact white, centred in a square it fills, sRGB",
+          {{"out", true, 'o', "OUTDIR", "batch: write every photo's file into OUTDIR as <name>.jpg (or .png)"},
+           {"profile", true, 0, "NAME|FILE", "judge the written file by this rule profile (the verdict key); exit 3 "
+                                             "when a file fails it"},
+           {"size", true, 0, "N", "side of the square in pixels, 1..30000; default 2000"},
+           {"fill", true, 0, "F", "share of the side the product's longer extent fills, above 0 and at most 1; "
+                                  "default 0.90"},
+           {"variant", true, 0, "1..4|auto|none", "the cut-out variant to use; auto (default): the first that is "
+                                                  "not blank; none: the photo itself, for photos shot on white"},
+           {"quality", true, 0, "Q", "JPEG quality 1..100; default 92"},
+           {"upscale", false, 0, "", "enlarge a product too small for the size (bicubic) instead of keeping its "
+                                     "size"},
+           {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
+           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the number of cores"},
+           {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
+           {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
+           {"null", false, '0', "", "with --files-from: the paths are separated by NUL bytes"},
+           {"log", true, 0, "FILE", "batch: write what the libraries print to FILE"},
+           {"verbose", false, 'v', "", "batch: show what the libraries print"},
+           {"quiet", false, 'q', "", "batch: no progress line and no summary"}},
           1,
           -1,
-          runPrepare};
+          runPrepare,
+          {{"path", "string", "the photo"},
+           {"error", "string", "why nothing was written (then the only other key)", {}, true},
+           {"output", "string", "the file written"},
+           {"variant", "integer|string", "the cut-out variant used, 1..4, or \"none\" (the photo itself)"},
+           {"product", "object", "the product's box in the photo, pixels",
+            {{"x", "integer", "left"}, {"y", "integer", "top"}, {"width", "integer", "width"},
+             {"height", "integer", "height"}}},
+           {"edgesTouched", "array", "edges of the photo the product reaches: left, top, right, bottom"},
+           {"side", "integer", "side of the square written, pixels"},
+           {"productSide", "integer", "the product's longer extent in the square, pixels"},
+           {"sizeMet", "boolean", "false: the product was too small for --size and kept its size"},
+           {"done", "array", "what was done, as sentences"},
+           {"unmet", "array", "why a rule of the profile cannot be met, as sentences"},
+           {"verdict", "object", "with --profile: the verdict of the written file, as check gives it", {}, true}},
+          "The product is taken from the first cut-out variant that is not blank (or --variant), its box is "
+          "scaled so its longer side is F x N pixels (area resampling when shrinking) and centred on an exact "
+          "white N x N square; the background reached from the square's edge is exact (255, 255, 255). JPEG is "
+          "written with no chroma subsampling, so every 8 x 8 block without product decodes to exact white; both "
+          "formats embed an sRGB profile. A product too small for the size keeps its size unless --upscale is "
+          "given; a product touching the photo's edge is padded with white, never extended. The file is written "
+          "whole, never over the photo. Exit codes: 0 written (and passing --profile), 1 a photo was refused "
+          "(unreadable, no product, every variant blank), 2 usage, 3 a written file fails its profile.",
+          "  $ photoline prepare shot.jpg listing/shot.jpg --profile marketplace-main\n"
+          "  {\"path\": \"shot.jpg\", \"output\": \"listing/shot.jpg\", \"variant\": 1, ..., \"verdict\": "
+          "{\"profile\": \"marketplace-main\", \"pass\": true, \"failed\": []}}"};
 }
 
 }  // namespace photoline::cli
