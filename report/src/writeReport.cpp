@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/json_escapes.h"
 #include "common/paths.h"
 #include "common/replace_file.h"
 #include "report.h"
@@ -93,6 +94,24 @@ ReportResult writeReport(const std::vector<Json>& checkLines, const std::string&
   }
 }
 
+namespace {
+// Every string of a parsed line (keys too) with its escaped bytes back.
+void restoreEscapedBytes(Json& value) {
+  if (value.is_string()) {
+    value = photoline::restoreEscapedBytes(value.get<std::string>());
+  } else if (value.is_array()) {
+    for (auto& item : value) restoreEscapedBytes(item);
+  } else if (value.is_object()) {
+    Json restored = Json::object();
+    for (auto& [key, item] : value.items()) {
+      restoreEscapedBytes(item);
+      restored[photoline::restoreEscapedBytes(key)] = std::move(item);
+    }
+    value = std::move(restored);
+  }
+}
+}  // namespace
+
 ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir, const ReportOptions& options) {
   std::ifstream in(checkFile, std::ios::binary);
   if (!in) return fail("cannot read " + checkFile);
@@ -102,7 +121,14 @@ ReportResult writeReportFromFile(const std::string& checkFile, const std::string
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     Json line;
     try {
-      line = Json::parse(text);
+      // A name that is no UTF-8 comes as \udcXY escapes, which the parser refuses alone.
+      std::string marked;
+      if (markEscapedBytes(text, marked)) {
+        line = Json::parse(marked);
+        restoreEscapedBytes(line);
+      } else {
+        line = Json::parse(text);
+      }
     } catch (const Json::parse_error& e) {
       return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
     }
