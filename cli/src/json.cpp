@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_bytes.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -134,27 +136,40 @@ std::string Json::dump() const {
   return out;
 }
 
-Json Json::fromLibrary(const nlohmann::ordered_json& value) {
+namespace {
+
+using Restore = std::string (*)(const std::string&);
+
+// The library's value as ours; with `restore`, strings (keys too) get their
+// stray or escaped bytes back through it.
+Json convert(const nlohmann::ordered_json& value, Restore restore) {
   using V = nlohmann::ordered_json::value_t;
   switch (value.type()) {
     case V::boolean: return Json(value.get<bool>());
     case V::number_integer: return Json(value.get<std::int64_t>());
     case V::number_unsigned: return Json(static_cast<std::int64_t>(value.get<std::uint64_t>()));
     case V::number_float: return Json(value.get<double>());
-    case V::string: return Json(value.get_ref<const std::string&>());
+    case V::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      return Json(restore != nullptr ? restore(text) : text);
+    }
     case V::array: {
       Json out = Json::array();
-      for (const auto& item : value) out.push(fromLibrary(item));
+      for (const auto& item : value) out.push(convert(item, restore));
       return out;
     }
     case V::object: {
       Json out = Json::object();
-      for (const auto& [key, item] : value.items()) out.set(key, fromLibrary(item));
+      for (const auto& [key, item] : value.items()) out.set(restore != nullptr ? restore(key) : key, convert(item, restore));
       return out;
     }
     default: return Json();
   }
 }
+
+}  // namespace
+
+Json Json::fromLibrary(const nlohmann::ordered_json& value) { return convert(value, nullptr); }
 
 nlohmann::ordered_json Json::toLibrary() const {
   switch (kind_) {
@@ -177,33 +192,20 @@ nlohmann::ordered_json Json::toLibrary() const {
   return nullptr;
 }
 
-namespace {
-
-Json restoreBytes(const Json& value) {
-  switch (value.kind()) {
-    case Json::Kind::String: return Json(restoreEscapedBytes(value.asString()));
-    case Json::Kind::Array: {
-      Json out = Json::array();
-      for (const auto& item : value.items()) out.push(restoreBytes(item));
-      return out;
-    }
-    case Json::Kind::Object: {
-      Json out = Json::object();
-      for (const auto& [key, item] : value.members()) out.set(restoreEscapedBytes(key), restoreBytes(item));
-      return out;
-    }
-    default: return value;
-  }
-}
-
-}  // namespace
-
 Json Json::parse(const std::string& text) {
   try {
     std::string marked;
-    if (markEscapedBytes(text, marked)) return restoreBytes(fromLibrary(nlohmann::ordered_json::parse(marked)));
+    if (markEscapedBytes(text, marked)) return convert(nlohmann::ordered_json::parse(marked), restoreEscapedBytes);
     return fromLibrary(nlohmann::ordered_json::parse(text));
   } catch (const nlohmann::ordered_json::exception& e) {
+    // Names that are not UTF-8 are written as their bytes: read them back as such.
+    const std::string shielded = shieldStrayBytes(text);
+    if (shielded != text) {
+      try {
+        return convert(nlohmann::ordered_json::parse(shielded), unshieldStrayBytes);
+      } catch (const nlohmann::ordered_json::exception&) {
+      }
+    }
     throw std::runtime_error(std::string("bad JSON: ") + e.what());
   }
 }

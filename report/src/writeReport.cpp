@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/json_bytes.h"
 #include "common/json_escapes.h"
 #include "common/paths.h"
 #include "common/replace_file.h"
@@ -19,6 +20,15 @@ std::string numbered(std::size_t index, const char* suffix) {
   char name[48];
   std::snprintf(name, sizeof name, "%05zu%s.jpg", index + 1, suffix);
   return name;
+}
+
+// Strings read from shielded or marked text get their bytes back through fn.
+void restoreStrings(Json& value, std::string (*fn)(const std::string&)) {
+  if (value.is_string()) {
+    value = fn(value.get_ref<const std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value.items()) restoreStrings(item.value(), fn);
+  }
 }
 
 ReportResult fail(const std::string& message) {
@@ -94,24 +104,6 @@ ReportResult writeReport(const std::vector<Json>& checkLines, const std::string&
   }
 }
 
-namespace {
-// Every string of a parsed line (keys too) with its escaped bytes back.
-void restoreEscapedBytes(Json& value) {
-  if (value.is_string()) {
-    value = photoline::restoreEscapedBytes(value.get<std::string>());
-  } else if (value.is_array()) {
-    for (auto& item : value) restoreEscapedBytes(item);
-  } else if (value.is_object()) {
-    Json restored = Json::object();
-    for (auto& [key, item] : value.items()) {
-      restoreEscapedBytes(item);
-      restored[photoline::restoreEscapedBytes(key)] = std::move(item);
-    }
-    value = std::move(restored);
-  }
-}
-}  // namespace
-
 ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir, const ReportOptions& options) {
   std::ifstream in(checkFile, std::ios::binary);
   if (!in) return fail("cannot read " + checkFile);
@@ -125,12 +117,23 @@ ReportResult writeReportFromFile(const std::string& checkFile, const std::string
       std::string marked;
       if (markEscapedBytes(text, marked)) {
         line = Json::parse(marked);
-        restoreEscapedBytes(line);
+        restoreStrings(line, restoreEscapedBytes);
       } else {
         line = Json::parse(text);
       }
     } catch (const Json::parse_error& e) {
-      return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
+      // A photo name that is not UTF-8 stands in the line as its bytes.
+      const std::string shielded = shieldStrayBytes(text);
+      bool read = false;
+      if (shielded != text) {
+        try {
+          line = Json::parse(shielded);
+          restoreStrings(line, unshieldStrayBytes);
+          read = true;
+        } catch (const Json::parse_error&) {
+        }
+      }
+      if (!read) return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
     }
     if (!line.is_object()) return fail(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
     lines.push_back(std::move(line));
