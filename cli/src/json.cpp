@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_bytes.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -133,27 +135,37 @@ std::string Json::dump() const {
   return out;
 }
 
-Json Json::fromLibrary(const nlohmann::ordered_json& value) {
+namespace {
+
+// The library's value as ours; with `unshield`, strings get their stray bytes back.
+Json convert(const nlohmann::ordered_json& value, bool unshield) {
   using V = nlohmann::ordered_json::value_t;
   switch (value.type()) {
     case V::boolean: return Json(value.get<bool>());
     case V::number_integer: return Json(value.get<std::int64_t>());
     case V::number_unsigned: return Json(static_cast<std::int64_t>(value.get<std::uint64_t>()));
     case V::number_float: return Json(value.get<double>());
-    case V::string: return Json(value.get_ref<const std::string&>());
+    case V::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      return Json(unshield ? unshieldStrayBytes(text) : text);
+    }
     case V::array: {
       Json out = Json::array();
-      for (const auto& item : value) out.push(fromLibrary(item));
+      for (const auto& item : value) out.push(convert(item, unshield));
       return out;
     }
     case V::object: {
       Json out = Json::object();
-      for (const auto& [key, item] : value.items()) out.set(key, fromLibrary(item));
+      for (const auto& [key, item] : value.items()) out.set(unshield ? unshieldStrayBytes(key) : key, convert(item, unshield));
       return out;
     }
     default: return Json();
   }
 }
+
+}  // namespace
+
+Json Json::fromLibrary(const nlohmann::ordered_json& value) { return convert(value, false); }
 
 nlohmann::ordered_json Json::toLibrary() const {
   switch (kind_) {
@@ -278,6 +290,14 @@ Json Json::parse(const std::string& text) {
     if (markEscapedBytes(text, marked)) return restoreBytes(fromLibrary(nlohmann::ordered_json::parse(marked)));
     return fromLibrary(nlohmann::ordered_json::parse(text));
   } catch (const nlohmann::ordered_json::exception& e) {
+    // Names that are not UTF-8 are written as their bytes: read them back as such.
+    const std::string shielded = shieldStrayBytes(text);
+    if (shielded != text) {
+      try {
+        return convert(nlohmann::ordered_json::parse(shielded), true);
+      } catch (const nlohmann::ordered_json::exception&) {
+      }
+    }
     throw std::runtime_error(std::string("bad JSON: ") + e.what());
   }
 }
