@@ -25,13 +25,13 @@ int runReport(const Args& args) {
 
 }  // namespace
 
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir) {
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir, const char* command) {
   const report::ReportResult r = report::writeReport(lines, dir, {});
   if (!r.ok) {
-    std::cerr << "photoline check: " << r.error << "\n";
+    std::cerr << "photoline " << command << ": " << r.error << "\n";
     return false;
   }
-  std::cerr << "photoline check: report of " << r.photos << " photos in " << r.indexPath << "\n";
+  std::cerr << "photoline " << command << ": report of " << r.photos << " photos in " << r.indexPath << "\n";
   return true;
 }
 
