@@ -42,7 +42,11 @@ Command reportCommand() {
           {{"out", true, 'o', "DIR", "the folder the report is written into (made when missing)"}},
           1,
           1,
-          runReport};
+          runReport,
+          {{"report", "string", "the page to open: DIR/index.html"},
+           {"photos", "integer", "photos in the report (one card each)"}},
+          "Read photo and cut-out paths as the check lines give them: run it where check ran.",
+          "  $ photoline report photos.jsonl -o site\n  {\"report\": \"site/index.html\", \"photos\": 40}"};
 }
 
 }  // namespace photoline::cli

@@ -430,6 +430,12 @@ TEST(ReadImageToMat, DecodesAsStoredOrLeavesTheImageEmpty) {
   EXPECT_TRUE(image.empty());  // an earlier image does not survive a failed read
   EXPECT_NE(ReadImageToMat(nullptr, image, -1), 0);
   EXPECT_TRUE(image.empty());
+  // A header out of range: refused like any file that cannot be decoded, not thrown.
+  ASSERT_TRUE(photoline::testkit::writeBytes(dir.file("huge.bmp"), photoline::testkit::hugeHeaderBmp()));
+  std::wstring huge = photoline::widenPath(dir.file("huge.bmp"));
+  image = deep.clone();
+  EXPECT_EQ(ReadImageToMat(huge.data(), image, -1), 1);
+  EXPECT_TRUE(image.empty());
 }
 
 }  // namespace
