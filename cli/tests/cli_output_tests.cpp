@@ -55,6 +55,10 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
       {"diff", photo, photo, dir.file("d.png"), "-t", "3"}, {"edges", photo, dir.file("edges")},
       {"focus", dir.file("notes.jpg")}};
   if (built("profiles")) runs.push_back({"check", photo, "--profile", "marketplace-main"});
+  if (built("report")) {
+    std::ofstream(dir.file("lines.jsonl")) << runCli({"check", "-q", photo}).out;
+    runs.push_back({"report", dir.file("lines.jsonl"), "-o", dir.file("site")});
+  }
   int checked = 0;
   for (const auto& args : runs) {
     if (!built(args[0])) continue;

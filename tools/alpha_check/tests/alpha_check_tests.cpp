@@ -326,14 +326,8 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const Pair good = writePair(dir, squareAlpha(), paint(matchingLabels()));
   const std::string out = dir.file("out.json");
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    const std::string bad = dir.file(name);
-    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+    SCOPED_TRACE(bad);
     const ProgramRun asTrimap = alphaverdict({good.alpha, bad, out});
     EXPECT_EQ(asTrimap.exitCode, kFailedExit);
     EXPECT_EQ(asTrimap.out, kWrongTrimap);

@@ -146,14 +146,8 @@ TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const std::string json = dir.file("result.json");
   const std::string unreadable = "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}";
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    const std::string bad = dir.file(name);
-    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+    SCOPED_TRACE(bad);
     const ProgramRun run = cornertally({bad, json});
     EXPECT_EQ(run.exitCode, kFailedExit);
     EXPECT_EQ(run.out, "can not read image");
