@@ -129,18 +129,19 @@ TEST(RunProgram, AHungProgramAndWhatItStartedAreStoppedAtTheDeadline) {
   EXPECT_FALSE(hung.succeeded());
   EXPECT_NE(hung.error.find("sh timed out after 0.3 s"), std::string::npos) << hung.error;
   // A quick program is not held up by its deadline, and the variable sets the default.
-  setenv("PHOTOLINE_PROGRAM_TIMEOUT", "1", 1);
-  EXPECT_EQ(programTimeoutSeconds(), 1);
-  const RunResult quick = runProgram({"sh", "-c", "exit 4"});
-  EXPECT_FALSE(quick.timedOut);
-  EXPECT_EQ(quick.exitCode, 4);
-  const RunResult slow = runProgram({"sleep", "30"});
-  EXPECT_TRUE(slow.timedOut);
+  {
+    testkit::ScopedEnv timeout("PHOTOLINE_PROGRAM_TIMEOUT", "1");
+    EXPECT_EQ(programTimeoutSeconds(), 1);
+    const RunResult quick = runProgram({"sh", "-c", "exit 4"});
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.exitCode, 4);
+    const RunResult slow = runProgram({"sleep", "30"});
+    EXPECT_TRUE(slow.timedOut);
+  }
   for (const char* ignored : {"0", "-5", "ten", "1e999", ""}) {
-    setenv("PHOTOLINE_PROGRAM_TIMEOUT", ignored, 1);
+    testkit::ScopedEnv timeout("PHOTOLINE_PROGRAM_TIMEOUT", ignored);
     EXPECT_EQ(programTimeoutSeconds(), kDefaultProgramTimeoutSeconds) << ignored;
   }
-  unsetenv("PHOTOLINE_PROGRAM_TIMEOUT");
   // Over two seconds since the start, well past the grandchild's one: it was killed with the group.
   sleep(1);
   EXPECT_NE(access(marker.c_str(), F_OK), 0);

@@ -336,14 +336,9 @@ TEST(DownsizerFreeImage, RefusesUnreadableFilesAndEmptyTargets) {
 
 TEST(DownsizerFreeImage, HeadersOutOfRangeAreUnreadable) {
   ScratchDir dir;
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    ASSERT_TRUE(photoline::testkit::writeBytes(dir.file(name), bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
     std::string printed;
-    EXPECT_EQ(printing(printed, [&] { return downsizeFile(dir.file(name), dir.file("o.png"), 10); }), 5) << name;
+    EXPECT_EQ(printing(printed, [&] { return downsizeFile(bad, dir.file("o.png"), 10); }), 5) << bad;
     EXPECT_EQ(printed, "Error when read image!");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.png")));
