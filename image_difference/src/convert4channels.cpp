@@ -4,7 +4,7 @@
 #include "pair_compare.h"
 
 bool convert4channels(cv::Mat src, cv::Mat& dst) {
-  if (!paircompare::hasPixels(src) || src.type() != CV_8UC4) return false;
+  if (!photoline::image_difference::hasPixels(src) || src.type() != CV_8UC4) return false;
   // Each colour byte c becomes the integer part of c * (a / 255) in double precision.
   dst = photoline::flattenAlpha(src);
   return true;

@@ -5,7 +5,7 @@
 #include "pair_compare.h"
 
 bool make3channels(cv::Mat& image) {
-  if (!paircompare::hasPixels(image)) return false;
+  if (!photoline::image_difference::hasPixels(image)) return false;
   switch (image.channels()) {
     case 3:
       return true;
