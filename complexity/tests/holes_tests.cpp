@@ -7,7 +7,7 @@
 
 #include "contours/edge_repair.h"
 #include "fixtures.h"
-#include "intricacy.h"
+#include "complexity.h"
 
 using namespace photoline::intricacy;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "libPairCompare/libPairCompare.h"
-#include "pair_compare.h"
+#include "image_difference.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "libPairCompare/libPairCompare.h"
-#include "pair_compare.h"
+#include "image_difference.h"
 
 bool make3channels(cv::Mat& image) {
   if (!photoline::image_difference::hasPixels(image)) return false;

@@ -7,7 +7,7 @@
 
 #include "DermaPatch/DermaPatch.h"
 #include "common/display.h"
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 constexpr double kMaxHue = 18;         // skin hue: at most this (8-bit hue 0..179)

@@ -3,7 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DermaPatch/DermaPatch.h"
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The size filters that both skin searches apply to their blobs.
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace photoline::skin_blobs {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace photoline::skin_blobs {
 namespace {

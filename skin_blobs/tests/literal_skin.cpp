@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "literal_skin.h"
-#include "skin.h"
+#include "skin_blobs.h"
 #include "test_support.h"
 
 namespace {
