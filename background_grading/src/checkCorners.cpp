@@ -1,7 +1,7 @@
 // The cluster each corner of the picture is clean in.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // A corner window keeps its cluster with at least three quarters of its pixels in it.
@@ -38,4 +38,4 @@ int checkCorners(Grader& g) {
   return kept;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -1,7 +1,7 @@
 // Pixel counts, means and variances of blocks and clusters.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 // Counts weight the means; the variances pool as the weighted mean of
 // (variance + mean^2) less the new mean^2.
@@ -34,4 +34,4 @@ void joinCluster(Grader& g, int c, int pixel) {
   cluster.colour = toLch(cluster.stats.mean[0], cluster.stats.mean[1], cluster.stats.mean[2]);
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -5,7 +5,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -68,4 +68,4 @@ double colourDistance(const Lch& a, const Lch& b) {
   return std::sqrt(l * l + c * c + hh * hh + rT * c * hh);
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -4,7 +4,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // Frame pixels that are neither background nor connected to the product: this
@@ -82,4 +82,4 @@ GradeResult decideBackground(Grader& g) {
   return result;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -1,7 +1,7 @@
 // The flat blocks of the three outermost rings of the block grid.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // First pixel of block q of a grid of `count` blocks over `size` pixels: the
@@ -84,4 +84,4 @@ void findFlatBlocks(Grader& g) {
   if (!anyCorner) g.failed = true;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

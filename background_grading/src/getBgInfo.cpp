@@ -39,7 +39,7 @@ BgGraderInfo getBgInfo(wchar_t* path) {
     return info;
   }
   const int transparent = image->channels == 4 && image->transparency == 1 ? 1 : 0;
-  const float factor = surround::reductionFactor(image->width, image->height);
+  const float factor = photoline::background_grading::reductionFactor(image->width, image->height);
   Record reduced(ResizeImage(image.get(), factor));
   // The reader leaves the record it reduces unchanged, so this sees the decoded size.
   const long long width = image->width, height = image->height;
@@ -54,7 +54,8 @@ BgGraderInfo getBgInfo(wchar_t* path) {
   image.reset();
 
   const int w = reduced->width, h = reduced->height;
-  const surround::GradeResult grade = surround::gradeBackground(reduced->pixels, w, h, transparent != 0);
+  const photoline::background_grading::GradeResult grade =
+      photoline::background_grading::gradeBackground(reduced->pixels, w, h, transparent != 0);
   info.found = grade.found;
   info.red = grade.red;
   info.green = grade.green;
@@ -68,12 +69,12 @@ BgGraderInfo getBgInfo(wchar_t* path) {
 
   Record seg(watershedSegment(reduced.get()));
   const bool segmented = seg && seg->width == w && seg->height == h && seg->channels > 0 && seg->pixels;
-  const surround::Margins m = surround::measureMargins(reduced->pixels, w, h, segmented ? seg->pixels : nullptr,
-                                                       segmented ? seg->channels : 1, info.red, info.green,
-                                                       info.blue);
-  info.top = surround::scaleMargin(m.top, factor);
-  info.bottom = surround::scaleMargin(m.bottom, factor);
-  info.left = surround::scaleMargin(m.left, factor);
-  info.right = surround::scaleMargin(m.right, factor);
+  const photoline::background_grading::Margins m =
+      photoline::background_grading::measureMargins(reduced->pixels, w, h, segmented ? seg->pixels : nullptr,
+                                                    segmented ? seg->channels : 1, info.red, info.green, info.blue);
+  info.top = photoline::background_grading::scaleMargin(m.top, factor);
+  info.bottom = photoline::background_grading::scaleMargin(m.bottom, factor);
+  info.left = photoline::background_grading::scaleMargin(m.left, factor);
+  info.right = photoline::background_grading::scaleMargin(m.right, factor);
   return info;
 }

@@ -1,7 +1,7 @@
 // The grader's run over one reduced picture.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // The frame band: this share (in percent) of the height at top and bottom and
@@ -27,4 +27,4 @@ GradeResult gradeBackground(const unsigned char* rgb, int w, int h, bool transpa
   return decideBackground(g);
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

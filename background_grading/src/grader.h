@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace surround {
+namespace photoline::background_grading {
 
 // A block's three channel variances must sum to less than this to be flat;
 // each channel variance of the winning cluster must be at most this.
@@ -115,4 +115,4 @@ std::optional<double> judgeWinner(const Stats& winner, int votes, bool transpare
 // The statistics of a pixel joined to cluster `c`, its colour recomputed.
 void joinCluster(Grader& g, int c, int pixel);
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -3,7 +3,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 void growByColour(Grader& g) {
   std::vector<Lch> colour(static_cast<std::size_t>(g.n));
@@ -41,4 +41,4 @@ void growByColour(Grader& g) {
   }
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -3,7 +3,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // Median-cut boxes the grey levels are quantised into.
@@ -94,4 +94,4 @@ void growByGrey(Grader& g) {
   }
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -1,7 +1,7 @@
 // The label map (frame free, interior closed) and the seeds of the object region.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 void markFrame(Grader& g) {
   const int w = g.w, h = g.h;
@@ -35,4 +35,4 @@ void markFrame(Grader& g) {
   }
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -3,7 +3,7 @@
 
 #include "report.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // A pixel differs from the background when its luminance is more than this away.
@@ -61,4 +61,4 @@ Margins measureMargins(const unsigned char* rgb, int w, int h, const unsigned ch
   return m;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

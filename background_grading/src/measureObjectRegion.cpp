@@ -3,7 +3,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 std::int64_t measureObjectRegion(Grader& g, int winner) {
   std::int64_t count = static_cast<std::int64_t>(g.w - 2 * g.bandCols) * (g.h - 2 * g.bandRows);
@@ -28,4 +28,4 @@ std::int64_t measureObjectRegion(Grader& g, int winner) {
   return count;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -4,7 +4,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // With several clusters left, fewer flat blocks than both grid sides and no
@@ -148,4 +148,4 @@ void mergeFlatBlocks(Grader& g) {
   g.flatCluster = std::move(m.blockCluster);
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -2,7 +2,7 @@
 
 #include "report.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // The longer side the picture is reduced to.
@@ -25,4 +25,4 @@ int scaleMargin(int margin, float factor) {
   return static_cast<int>(static_cast<float>(margin) * factor);
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

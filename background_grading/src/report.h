@@ -2,7 +2,7 @@
 // The report around the grader: how far the picture is reduced and where the
 // product's margins lie.
 
-namespace surround {
+namespace photoline::background_grading {
 
 // The factor a w x h picture is reduced by to about 500 pixels on its longer side.
 float reductionFactor(int width, int height);
@@ -21,4 +21,4 @@ Margins measureMargins(const unsigned char* rgb, int w, int h, const unsigned ch
 // A margin measured on the reduced picture in pixels of the original (-1 stays -1).
 int scaleMargin(int margin, float factor);
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -1,7 +1,7 @@
 // The three colour planes of the frame band.
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 void splitPlanes(Grader& g, const unsigned char* rgb) {
   for (auto& p : g.plane) p.assign(static_cast<std::size_t>(g.n), 0);
@@ -15,4 +15,4 @@ void splitPlanes(Grader& g, const unsigned char* rgb) {
   }
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

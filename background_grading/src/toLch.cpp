@@ -3,7 +3,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 namespace {
 
 // D65 white point of the XYZ values (scaled to 100).
@@ -40,4 +40,4 @@ Lch toLch(double red, double green, double blue) {
   return out;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -3,7 +3,7 @@
 
 #include "grader.h"
 
-namespace surround {
+namespace photoline::background_grading {
 
 std::optional<Vote> voteCorners(const Grader& g) {
   std::array<int, 4> sorted = g.corner;
@@ -30,4 +30,4 @@ std::optional<Vote> voteCorners(const Grader& g) {
   return vote;
 }
 
-}  // namespace surround
+}  // namespace photoline::background_grading

@@ -4,9 +4,9 @@
 
 #include "grader.h"
 
-using surround::colourDistance;
-using surround::Lch;
-using surround::toLch;
+using photoline::background_grading::colourDistance;
+using photoline::background_grading::Lch;
+using photoline::background_grading::toLch;
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "grader.h"
 
-using surround::GradeResult;
-using surround::gradeBackground;
+using photoline::background_grading::gradeBackground;
+using photoline::background_grading::GradeResult;
 
 namespace {
 
@@ -110,15 +110,15 @@ TEST(GradeBackground, TooSmallForThreeRingsHasNoBackground) {
 
 TEST(FindFlatBlocks, RingWalkOrderAndGridOffsets) {
   const cv::Mat img(400, 500, CV_8UC3, cv::Scalar::all(255));
-  surround::Grader g;
+  photoline::background_grading::Grader g;
   g.w = 500;
   g.h = 400;
   g.n = 500 * 400;
   g.bandRows = 60;
   g.bandCols = 75;
-  surround::splitPlanes(g, img.data);
-  surround::markFrame(g);
-  surround::findFlatBlocks(g);
+  photoline::background_grading::splitPlanes(g, img.data);
+  photoline::background_grading::markFrame(g);
+  photoline::background_grading::findFlatBlocks(g);
   ASSERT_FALSE(g.failed);
   const int i = 33, j = 26;  // (500 - 2) / 15 and (400 - 2) / 15
   EXPECT_EQ(g.blockCols, i);
@@ -152,7 +152,7 @@ TEST(GrowByGrey, EquallyNearBoxesGoToTheOneThatLeavesTheQueueFirst) {
   };
   for (const Case& c : {Case{9, 9, 11}, Case{10, 9, 11}, Case{8, 8, 8}}) {
     SCOPED_TRACE(c.seed);
-    surround::Grader g;
+    photoline::background_grading::Grader g;
     g.w = 256;
     g.h = 1;
     g.n = 256;
@@ -160,19 +160,19 @@ TEST(GrowByGrey, EquallyNearBoxesGoToTheOneThatLeavesTheQueueFirst) {
       p.resize(256);
       for (int x = 0; x < 256; ++x) p[x] = static_cast<std::int16_t>(x);
     }
-    g.label.assign(256, surround::kFree);
+    g.label.assign(256, photoline::background_grading::kFree);
     g.label[c.seed] = 0;
     g.clusters.resize(1);
-    g.clusters[0].stats = surround::single(c.seed, c.seed, c.seed);
-    surround::growByGrey(g);
+    g.clusters[0].stats = photoline::background_grading::single(c.seed, c.seed, c.seed);
+    photoline::background_grading::growByGrey(g);
     for (int x = c.first - 2; x <= c.last + 2; ++x)
-      EXPECT_EQ(g.label[x], x >= c.first && x <= c.last ? 0 : surround::kFree) << "column " << x;
+      EXPECT_EQ(g.label[x], x >= c.first && x <= c.last ? 0 : photoline::background_grading::kFree) << "column " << x;
     EXPECT_EQ(g.clusters[0].stats.count, c.last - c.first + 1);
   }
 }
 
 TEST(VoteCorners, MajorityAndTies) {
-  surround::Grader g;
+  photoline::background_grading::Grader g;
   g.clusters.resize(3);
   g.clusters[0].stats.count = 500;
   g.clusters[1].stats.count = 700;
@@ -186,7 +186,7 @@ TEST(VoteCorners, MajorityAndTies) {
                         Case{{1, 0, 1, -1}, true, 2, 1}, Case{{0, 1, 1, 0}, true, 2, 1},
                         Case{{2, 0, 0, 2}, true, 2, 0}, Case{{0, 1, 2, -1}, true, 1, 0}}) {
     g.corner = c.corners;
-    const auto vote = surround::voteCorners(g);
+    const auto vote = photoline::background_grading::voteCorners(g);
     ASSERT_EQ(vote.has_value(), c.result);
     if (!vote) continue;
     EXPECT_EQ(vote->votes, c.votes);
@@ -224,11 +224,12 @@ TEST(JudgeWinner, GradeAndRejections) {
            Case{"transparent still needs 25", {2.5, 2.5, 2.5}, 4, true, 0, 20000, 0},
        }) {
     SCOPED_TRACE(c.name);
-    surround::Stats winner;
+    photoline::background_grading::Stats winner;
     winner.count = count;
     winner.variance = c.variance;
     const std::int64_t object = pixels - count - c.clutter;
-    const auto g = surround::judgeWinner(winner, c.votes, c.transparent, pixels, object, c.ringLimit);
+    const auto g =
+        photoline::background_grading::judgeWinner(winner, c.votes, c.transparent, pixels, object, c.ringLimit);
     if (c.grade == 0) {
       EXPECT_FALSE(g.has_value());
     } else {
@@ -240,8 +241,8 @@ TEST(JudgeWinner, GradeAndRejections) {
 
 TEST(RingLimit, ScaledDownBelow512) {
   // 225 x 2 x (i + j - 2) pixels: 400 x 300 has i = 26, j = 19, scaled by 400/512.
-  EXPECT_EQ(surround::ringLimit(400, 300), 15117);
-  EXPECT_EQ(surround::ringLimit(300, 400), 15117);
-  EXPECT_EQ(surround::ringLimit(512, 400), 26100);
-  EXPECT_EQ(surround::ringLimit(1000, 400), 450 * (66 + 26 - 2));
+  EXPECT_EQ(photoline::background_grading::ringLimit(400, 300), 15117);
+  EXPECT_EQ(photoline::background_grading::ringLimit(300, 400), 15117);
+  EXPECT_EQ(photoline::background_grading::ringLimit(512, 400), 26100);
+  EXPECT_EQ(photoline::background_grading::ringLimit(1000, 400), 450 * (66 + 26 - 2));
 }

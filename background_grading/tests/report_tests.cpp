@@ -54,12 +54,12 @@ TEST(ReductionFactor, AboutFiveHundredOnTheLongerSide) {
   };
   for (const Case& c : {Case{1200, 800, 2.4f}, Case{800, 1200, 2.4f}, Case{480, 3000, 6.0f}, Case{150, 3000, 1.0f},
                         Case{3000, 199, 1.0f}, Case{499, 499, 1.0f}, Case{500, 300, 1.0f}, Case{1000, 200, 2.0f}}) {
-    EXPECT_EQ(surround::reductionFactor(c.w, c.h), c.factor) << c.w << " x " << c.h;
+    EXPECT_EQ(photoline::background_grading::reductionFactor(c.w, c.h), c.factor) << c.w << " x " << c.h;
   }
-  EXPECT_EQ(surround::scaleMargin(10, 2.4f), 24);
-  EXPECT_EQ(surround::scaleMargin(51, 2.4f), 122);  // 122.4, truncated
-  EXPECT_EQ(surround::scaleMargin(0, 2.4f), 0);
-  EXPECT_EQ(surround::scaleMargin(-1, 2.4f), -1);
+  EXPECT_EQ(photoline::background_grading::scaleMargin(10, 2.4f), 24);
+  EXPECT_EQ(photoline::background_grading::scaleMargin(51, 2.4f), 122);  // 122.4, truncated
+  EXPECT_EQ(photoline::background_grading::scaleMargin(0, 2.4f), 0);
+  EXPECT_EQ(photoline::background_grading::scaleMargin(-1, 2.4f), -1);
 }
 
 TEST(GetBgInfo, EarlyExitsPrintAndKeepTheEarlyValues) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "readyScan.h"
+#include "background_rate.h"
 
 namespace photoline::background_rate {
 namespace {

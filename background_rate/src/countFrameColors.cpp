@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "readyScan.h"
+#include "background_rate.h"
 
 namespace photoline::background_rate {
 namespace {

@@ -1,5 +1,5 @@
 // The colour and transparency flag of the last measurement.
-#include "readyScan.h"
+#include "background_rate.h"
 
 void getBackgroundColor(int& red, int& green, int& blue, bool& transparent) {
   red = R;

@@ -1,5 +1,5 @@
 // The module-wide colour parameters and the colour they start with.
-#include "readyScan.h"
+#include "background_rate.h"
 
 #if READYSCAN_MACOS_BUILD
 // The macOS build starts with every value 0 or false.

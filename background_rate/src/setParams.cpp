@@ -1,5 +1,5 @@
 // The caller's colour parameters for the next measurements.
-#include "readyScan.h"
+#include "background_rate.h"
 
 #if READYSCAN_MACOS_BUILD
 namespace {

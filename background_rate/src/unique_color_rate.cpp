@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/flatten_alpha.h"
-#include "readyScan.h"
+#include "background_rate.h"
 
 namespace photoline::background_rate {
 namespace {

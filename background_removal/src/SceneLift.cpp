@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/paths.h"
-#include "scene_lift.h"
+#include "background_removal.h"
 
 using namespace photoline::scenelift;
 

@@ -4,7 +4,7 @@
 #include <clipper.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

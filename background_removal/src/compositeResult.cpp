@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

@@ -1,7 +1,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "contours/work_image.h"
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "common/paths.h"
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

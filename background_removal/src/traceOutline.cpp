@@ -1,5 +1,5 @@
 #include "common/run_program.h"
-#include "scene_lift.h"
+#include "background_removal.h"
 
 namespace photoline::scenelift {
 

@@ -14,7 +14,7 @@
 #include "common/paths.h"
 #include "contours/edge_repair.h"
 #include "contours/work_image.h"
-#include "scene_lift.h"
+#include "background_removal.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

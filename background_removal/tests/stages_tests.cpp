@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "scene_lift.h"
+#include "background_removal.h"
 
 using namespace photoline::scenelift;
 using photoline::contours::contourAreaOf;

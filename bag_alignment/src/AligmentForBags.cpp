@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "BagPlacer/BagPlacer.h"
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 
 namespace {
 

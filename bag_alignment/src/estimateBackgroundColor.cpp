@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 #include "common/flatten_alpha.h"
 
 namespace photoline::bag {

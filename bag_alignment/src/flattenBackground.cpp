@@ -3,7 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 
 namespace photoline::bag {
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 
 namespace photoline::bag {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 
 namespace photoline::bag {
 namespace {

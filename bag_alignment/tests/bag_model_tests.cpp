@@ -7,7 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "bag_placer_internal.h"
+#include "bag_alignment.h"
 
 using namespace photoline::bag;
 

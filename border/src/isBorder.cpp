@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "outline.h"
+#include "border.h"
 
 namespace {
 

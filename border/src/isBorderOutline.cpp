@@ -1,6 +1,6 @@
 #include <opencv2/imgproc.hpp>
 
-#include "outline.h"
+#include "border.h"
 
 namespace photoline::border {
 

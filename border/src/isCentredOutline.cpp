@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "outline.h"
+#include "border.h"
 
 namespace photoline::border {
 

@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "../src/outline.h"
+#include "border.h"
 #include "FrameSense/FrameSense.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "contours/edge_repair.h"
 #include "contours/work_image.h"
-#include "intricacy.h"
+#include "complexity.h"
 
 namespace {
 

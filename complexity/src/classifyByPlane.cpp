@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/display.h"
-#include "intricacy.h"
+#include "complexity.h"
 
 namespace photoline::intricacy {
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "intricacy.h"
+#include "complexity.h"
 
 namespace photoline::intricacy {
 

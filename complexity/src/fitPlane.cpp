@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "intricacy.h"
+#include "complexity.h"
 
 namespace photoline::intricacy {
 

@@ -1,6 +1,6 @@
 #include <opencv2/imgproc.hpp>
 
-#include "intricacy.h"
+#include "complexity.h"
 
 namespace photoline::intricacy {
 

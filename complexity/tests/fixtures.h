@@ -2,7 +2,7 @@
 // Product photographs drawn in code.
 #include <opencv2/imgproc.hpp>
 
-namespace intricacy_fixtures {
+namespace photoline::complexity::fixtures {
 
 // The white gap that the handle of handbag() encloses above the body.
 inline cv::Rect handleGap() { return {160, 80, 80, 40}; }
@@ -29,4 +29,4 @@ inline cv::Mat drawnRectangle(int rows = 300, int cols = 400) {
   return img;
 }
 
-}  // namespace intricacy_fixtures
+}  // namespace photoline::complexity::fixtures

@@ -49,7 +49,7 @@ TEST(IntricacyGauge, NoForegroundLeavesTheScoreUntouched) {
 }
 
 TEST(IntricacyGauge, ScoresADrawnRectangleAndPrintsItsDiagnostics) {
-  const cv::Mat photo = intricacy_fixtures::drawnRectangle();
+  const cv::Mat photo = photoline::complexity::fixtures::drawnRectangle();
   const cv::Mat before = photo.clone();
   const GaugeRun run = gauge(photo);
   EXPECT_EQ(run.result, 0);
@@ -65,8 +65,8 @@ TEST(IntricacyGauge, ScoresADrawnRectangleAndPrintsItsDiagnostics) {
 }
 
 TEST(IntricacyGauge, HandleGapAddsCorners) {
-  const GaugeRun withGap = gauge(intricacy_fixtures::handbag(true));
-  const GaugeRun filled = gauge(intricacy_fixtures::handbag(false));
+  const GaugeRun withGap = gauge(photoline::complexity::fixtures::handbag(true));
+  const GaugeRun filled = gauge(photoline::complexity::fixtures::handbag(false));
   ASSERT_EQ(withGap.result, 0);
   ASSERT_EQ(filled.result, 0);
   EXPECT_GE(filled.score, 4);
@@ -75,7 +75,7 @@ TEST(IntricacyGauge, HandleGapAddsCorners) {
 }
 
 TEST(IntricacyGauge, LargePhotosAreReducedToEightHundred) {
-  const cv::Mat big = intricacy_fixtures::drawnRectangle(1200, 1600);
+  const cv::Mat big = photoline::complexity::fixtures::drawnRectangle(1200, 1600);
   cv::Mat reduced;
   cv::resize(big, reduced, cv::Size(800, 600), 0, 0, cv::INTER_LINEAR);
   const GaugeRun a = gauge(big);

@@ -7,7 +7,7 @@
 
 #include "contours/edge_repair.h"
 #include "fixtures.h"
-#include "intricacy.h"
+#include "complexity.h"
 
 using namespace photoline::intricacy;
 
@@ -271,16 +271,16 @@ Found outlinesOf(const cv::Mat& photo) {
 }  // namespace
 
 TEST(FindObjectHoles, HandleGapOfAHandbagIsAHole) {
-  const Found bag = outlinesOf(intricacy_fixtures::handbag(true));
+  const Found bag = outlinesOf(photoline::complexity::fixtures::handbag(true));
   ASSERT_FALSE(bag.polygon.empty());
   ASSERT_EQ(bag.outlines.size(), 2u);
   EXPECT_EQ(bag.outlines[0], bag.polygon);
   const cv::Rect hole = cv::boundingRect(bag.outlines[1]);
-  const cv::Rect gap = intricacy_fixtures::handleGap();
+  const cv::Rect gap = photoline::complexity::fixtures::handleGap();
   EXPECT_GT((hole & gap).area(), gap.area() / 2) << hole;
   EXPECT_LT(hole.area(), 2 * gap.area()) << hole;
 
-  const Found filled = outlinesOf(intricacy_fixtures::handbag(false));
+  const Found filled = outlinesOf(photoline::complexity::fixtures::handbag(false));
   ASSERT_FALSE(filled.polygon.empty());
   EXPECT_EQ(filled.outlines.size(), 1u);
 }
@@ -288,8 +288,8 @@ TEST(FindObjectHoles, HandleGapOfAHandbagIsAHole) {
 TEST(FindObjectHoles, PrintedPatternInTheGapIsNotAHole) {
   // The same gap filled with a fine white-and-black check: background-coloured
   // in part, but crossed by strong edges.
-  cv::Mat photo = intricacy_fixtures::handbag(true);
-  const cv::Rect gap = intricacy_fixtures::handleGap();
+  cv::Mat photo = photoline::complexity::fixtures::handbag(true);
+  const cv::Rect gap = photoline::complexity::fixtures::handleGap();
   for (int r = gap.y; r < gap.br().y; ++r)
     for (int c = gap.x; c < gap.br().x; ++c)
       if ((r / 4 + c / 4) % 2 == 0) photo.at<cv::Vec3b>(r, c) = cv::Vec3b(30, 30, 30);

@@ -3,7 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "intricacy.h"
+#include "complexity.h"
 
 using namespace photoline::intricacy;
 

@@ -10,11 +10,13 @@ constexpr int kJpegQuality = 85;
 }  // namespace
 
 extern "C" int AreaResampling(cv::Mat image, wchar_t* outPath, int maxSide) {
-  return downsampling::guarded(downsampling::kRefused, [&] {
+  return photoline::downsampling::guarded(photoline::downsampling::kRefused, [&] {
     cv::Mat target;
-    if (!downsampling::blockAverage(image, downsampling::targetSize(image.rows, image.cols, maxSide), target))
-      return downsampling::kRefused;
-    return downsampling::writeImage(target, outPath, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality}) ? kWritten
-                                                                                                : downsampling::kRefused;
+    if (!photoline::downsampling::blockAverage(
+            image, photoline::downsampling::targetSize(image.rows, image.cols, maxSide), target))
+      return photoline::downsampling::kRefused;
+    return photoline::downsampling::writeImage(target, outPath, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality})
+               ? kWritten
+               : photoline::downsampling::kRefused;
   });
 }

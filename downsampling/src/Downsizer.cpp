@@ -14,7 +14,8 @@ int Downsizer(cv::Mat image, wchar_t* outPath, int maxSide, zkResamplingType met
     std::printf("Unsupported method !");
     return kUnsupportedMethod;
   }
-  return downsampling::guarded(downsampling::kRefused, [&] {
-    return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
+  return photoline::downsampling::guarded(photoline::downsampling::kRefused, [&] {
+    return photoline::downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten
+                                                                              : photoline::downsampling::kRefused;
   });
 }

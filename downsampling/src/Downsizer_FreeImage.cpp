@@ -18,17 +18,18 @@ constexpr int kUnreadable = 5;
 int resizeAndWrite(const cv::Mat& image, const wchar_t* outPath, int maxSide, zkResamplingType method) {
   if (image.type() == CV_16UC4) {
     // Whatever the method, and no downsampling-only check: the result may be larger.
-    const cv::Size target = downsampling::targetSize(image.rows, image.cols, maxSide);
+    const cv::Size target = photoline::downsampling::targetSize(image.rows, image.cols, maxSide);
     if (target.width < 1 || target.height < 1) {
       std::printf("Can not resize to 0 width or height");
-      return downsampling::kRefused;
+      return photoline::downsampling::kRefused;
     }
     cv::Mat resized;
     cv::resize(image, resized, target, 0, 0, cv::INTER_LINEAR);
-    return downsampling::writeImage(resized, outPath) ? kWritten : downsampling::kRefused;
+    return photoline::downsampling::writeImage(resized, outPath) ? kWritten : photoline::downsampling::kRefused;
   }
   if (method == zkResamplingArea)
-    return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
+    return photoline::downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten
+                                                                              : photoline::downsampling::kRefused;
   std::printf("Unsupported method !");
   return kUnsupportedMethod;
 }
@@ -48,5 +49,6 @@ int Downsizer_FreeImage(wchar_t* inPath, wchar_t* outPath, int maxSide, zkResamp
     std::printf("Error when read image!");
     return kUnreadable;
   }
-  return downsampling::guarded(downsampling::kRefused, [&] { return resizeAndWrite(image, outPath, maxSide, method); });
+  return photoline::downsampling::guarded(photoline::downsampling::kRefused,
+                                          [&] { return resizeAndWrite(image, outPath, maxSide, method); });
 }

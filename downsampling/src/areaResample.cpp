@@ -7,7 +7,7 @@
 
 #include "downsampling.h"
 
-namespace downsampling {
+namespace photoline::downsampling {
 namespace {
 
 // Where the source columns of a row go, worked out once from the column
@@ -184,4 +184,4 @@ bool areaResample(const cv::Mat& source, cv::Size target, cv::Mat& dst) {
   return true;
 }
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

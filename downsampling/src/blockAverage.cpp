@@ -6,7 +6,7 @@
 
 #include "downsampling.h"
 
-namespace downsampling {
+namespace photoline::downsampling {
 
 bool blockAverage(const cv::Mat& source, cv::Size target, cv::Mat& dst) {
   const int tC = target.width;
@@ -42,4 +42,4 @@ bool blockAverage(const cv::Mat& source, cv::Size target, cv::Mat& dst) {
   return true;
 }
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace downsampling {
+namespace photoline::downsampling {
 
 // Returned when the resampler refuses or the output cannot be written: nothing is written.
 constexpr int kRefused = -2;
@@ -52,4 +52,4 @@ bool resampleAndWrite(const cv::Mat& image, const wchar_t* outPath, int maxSide)
 // printed).
 bool writeImage(const cv::Mat& image, const wchar_t* outPath, const std::vector<int>& params = {});
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

@@ -1,7 +1,7 @@
 // The area-resampling route: resample to the target size, then write.
 #include "downsampling.h"
 
-namespace downsampling {
+namespace photoline::downsampling {
 
 bool resampleAndWrite(const cv::Mat& image, const wchar_t* outPath, int maxSide) {
   cv::Mat target;
@@ -10,4 +10,4 @@ bool resampleAndWrite(const cv::Mat& image, const wchar_t* outPath, int maxSide)
   return writeImage(target, outPath);
 }
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

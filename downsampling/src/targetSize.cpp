@@ -5,7 +5,7 @@
 
 #include "downsampling.h"
 
-namespace downsampling {
+namespace photoline::downsampling {
 namespace {
 
 // float to int, truncated; a value beyond int saturates (it is refused later
@@ -41,4 +41,4 @@ bool canResample(const cv::Mat& source, cv::Size target, double sx, double sy) {
   return true;
 }
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

@@ -6,7 +6,7 @@
 #include "common/replace_file.h"
 #include "downsampling.h"
 
-namespace downsampling {
+namespace photoline::downsampling {
 
 bool writeImage(const cv::Mat& image, const wchar_t* outPath, const std::vector<int>& params) {
   if (outPath == nullptr) return false;
@@ -20,4 +20,4 @@ bool writeImage(const cv::Mat& image, const wchar_t* outPath, const std::vector<
   return false;
 }
 
-}  // namespace downsampling
+}  // namespace photoline::downsampling

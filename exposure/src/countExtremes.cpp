@@ -1,4 +1,4 @@
-#include "lightmeter.h"
+#include "exposure.h"
 
 namespace photoline::exposure {
 

@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "lightmeter.h"
+#include "exposure.h"
 
 namespace {
 

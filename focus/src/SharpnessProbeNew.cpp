@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "sharpness.h"
+#include "focus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sharpness.h"
+#include "focus.h"
 
 namespace photoline::focus {
 

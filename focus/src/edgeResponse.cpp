@@ -1,6 +1,6 @@
 #include <opencv2/imgproc.hpp>
 
-#include "sharpness.h"
+#include "focus.h"
 
 namespace photoline::focus {
 

@@ -3,7 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "sharpness.h"
+#include "focus.h"
 
 namespace photoline::focus {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sharpness.h"
+#include "focus.h"
 
 namespace photoline::focus {
 

@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "../src/sharpness.h"
+#include "focus.h"
 #include "SharpnessProbe/SharpnessProbe.h"
 #include "test_support.h"
 

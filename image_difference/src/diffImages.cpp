@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "libPairCompare/libPairCompare.h"
-#include "pair_compare.h"
+#include "image_difference.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ inline void paint(const uchar* a, const uchar* s, uchar* o, int threshold, const
 }  // namespace
 
 bool diffImages(cv::Mat first, cv::Mat second, cv::Mat& result, int threshold) {
-  if (!paircompare::hasPixels(first) || !paircompare::hasPixels(second)) return false;
+  if (!photoline::image_difference::hasPixels(first) || !photoline::image_difference::hasPixels(second)) return false;
   // Pixels are read as three bytes each: anything else would be misread.
   if (first.type() != CV_8UC3 || second.type() != CV_8UC3) return false;
   static const Tint kTint;

@@ -2,10 +2,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "libPairCompare/libPairCompare.h"
-#include "pair_compare.h"
+#include "image_difference.h"
 
 bool make3channels(cv::Mat& image) {
-  if (!paircompare::hasPixels(image)) return false;
+  if (!photoline::image_difference::hasPixels(image)) return false;
   switch (image.channels()) {
     case 3:
       return true;

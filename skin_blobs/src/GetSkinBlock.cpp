@@ -7,7 +7,7 @@
 
 #include "DermaPatch/DermaPatch.h"
 #include "common/display.h"
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 constexpr double kMaxHue = 18;         // skin hue: at most this (8-bit hue 0..179)
@@ -33,7 +33,7 @@ extern "C" CBlobResult GetSkinBlock(IplImage* image, bool show) {
   cv::bitwise_and(mask, planes[2], mask);
 
   CBlobResult blobs(mask);
-  CBlobResult result = dermapatch::selectSkinBlobs(blobs);  // leaves blobs area-filtered
+  CBlobResult result = photoline::skin_blobs::selectSkinBlobs(blobs);  // leaves blobs area-filtered
 
   if (show) {
     // Every blob that passed the area filter, also those too narrow to return.

@@ -3,7 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DermaPatch/DermaPatch.h"
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ extern "C" CBlobResult GetSkinBlockFromMat(cv::Mat image) {
   // conversions would cover only part of it and the mask would stay unwritten.
   CV_CheckTypeEQ(image.type(), CV_8UC3, "GetSkinBlockFromMat needs an 8-bit BGR image");
   CV_CheckLE(image.dims, 2, "GetSkinBlockFromMat needs a two-dimensional image");
-  cv::Mat mask = dermapatch::skinMask(image);
+  cv::Mat mask = photoline::skin_blobs::skinMask(image);
 
   const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(kOpeningSize, kOpeningSize),
                                                   cv::Point(kOpeningSize / 2, kOpeningSize / 2));
@@ -25,5 +25,5 @@ extern "C" CBlobResult GetSkinBlockFromMat(cv::Mat image) {
   cv::dilate(mask, mask, cross);
 
   CBlobResult blobs(mask);
-  return dermapatch::selectSkinBlobs(blobs);
+  return photoline::skin_blobs::selectSkinBlobs(blobs);
 }

@@ -1,7 +1,7 @@
 // The size filters that both skin searches apply to their blobs.
-#include "skin.h"
+#include "skin_blobs.h"
 
-namespace dermapatch {
+namespace photoline::skin_blobs {
 namespace {
 constexpr double kMinSkinArea = 1600;  // smallest kept blob area
 constexpr int kMinSkinSide = 20;       // bounding width and height must exceed this
@@ -18,4 +18,4 @@ CBlobResult selectSkinBlobs(CBlobResult& blobs) {
   return selected;
 }
 
-}  // namespace dermapatch
+}  // namespace photoline::skin_blobs

@@ -11,9 +11,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "skin.h"
+#include "skin_blobs.h"
 
-namespace dermapatch {
+namespace photoline::skin_blobs {
 namespace {
 
 // Rows per strip: about this many pixels, in a multiple of 64 rows, so that
@@ -140,4 +140,4 @@ cv::Mat skinMask(const cv::Mat& image) {
   return mask;
 }
 
-}  // namespace dermapatch
+}  // namespace photoline::skin_blobs

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "skin.h"
+#include "skin_blobs.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct CrCbTable {
   bool skin[256][256];
   CrCbTable() {
     for (int cr = 0; cr < 256; ++cr)
-      for (int cb = 0; cb < 256; ++cb) skin[cr][cb] = dermapatch::isSkinCrCb(cr, cb);
+      for (int cb = 0; cb < 256; ++cb) skin[cr][cb] = photoline::skin_blobs::isSkinCrCb(cr, cb);
   }
 };
 
@@ -42,7 +42,7 @@ cv::Mat skinMaskAsWritten(const cv::Mat& image) {
     const cv::Vec3f* hue = hsv.ptr<cv::Vec3f>(y);
     uchar* out = mask.ptr<uchar>(y);
     for (int x = 0; x < image.cols; ++x) {
-      const bool skin = dermapatch::isSkinRgb(bgr[x][2], bgr[x][1], bgr[x][0]) &&
+      const bool skin = photoline::skin_blobs::isSkinRgb(bgr[x][2], bgr[x][1], bgr[x][0]) &&
                         crcbRule.skin[ycc[x][1]][ycc[x][2]] && isSkinHue(hue[x][0]);
       out[x] = skin ? 255 : 0;
     }
@@ -52,7 +52,6 @@ cv::Mat skinMaskAsWritten(const cv::Mat& image) {
 
 }  // namespace
 
-
-namespace dermapatch {
+namespace photoline::skin_blobs {
 cv::Mat literalSkinMask(const cv::Mat& image) { return skinMaskAsWritten(image); }
-}  // namespace dermapatch
+}  // namespace photoline::skin_blobs

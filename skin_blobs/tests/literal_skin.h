@@ -3,6 +3,6 @@
 // copies), for comparison in the tests.
 #include <opencv2/core.hpp>
 
-namespace dermapatch {
+namespace photoline::skin_blobs {
 cv::Mat literalSkinMask(const cv::Mat& image);
 }

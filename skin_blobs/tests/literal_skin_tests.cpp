@@ -8,14 +8,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "literal_skin.h"
-#include "skin.h"
+#include "skin_blobs.h"
 #include "test_support.h"
 
 namespace {
 
 void expectSameMask(const cv::Mat& image, const std::string& what) {
-  const cv::Mat strips = dermapatch::skinMask(image);
-  const cv::Mat literal = dermapatch::literalSkinMask(image);
+  const cv::Mat strips = photoline::skin_blobs::skinMask(image);
+  const cv::Mat literal = photoline::skin_blobs::literalSkinMask(image);
   ASSERT_EQ(strips.size(), literal.size()) << what;
   EXPECT_EQ(cv::countNonZero(strips != literal), 0) << what;
 }

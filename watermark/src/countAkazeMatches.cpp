@@ -2,7 +2,7 @@
 
 #include <opencv2/features2d.hpp>
 
-#include "matching.h"
+#include "watermark.h"
 
 namespace photoline::watermark {
 

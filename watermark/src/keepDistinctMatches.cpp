@@ -1,7 +1,7 @@
 #include <cmath>
 #include <vector>
 
-#include "matching.h"
+#include "watermark.h"
 
 namespace photoline::watermark {
 

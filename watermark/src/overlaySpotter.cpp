@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "matching.h"
+#include "watermark.h"
 
 // An image the features cannot be taken from (two channels, a single row) or a
 // run out of memory gives what an empty image gives: no OpenCV error reaches

@@ -4,7 +4,7 @@
 
 #include <opencv2/features2d.hpp>
 
-#include "matching.h"
+#include "watermark.h"
 
 namespace photoline::watermark {
 

@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "../src/matching.h"
+#include "watermark.h"
 #include "OverlaySpotter/OverlaySpotter.h"
 #include "test_support.h"
 

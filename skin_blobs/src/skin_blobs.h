@@ -7,7 +7,7 @@
 
 #include "DermaPatch/CBlobResult.h"
 
-namespace dermapatch {
+namespace photoline::skin_blobs {
 
 // Skin by the RGB rule (integer bytes): daylight skin, or bright skin under flash.
 inline bool isSkinRgb(int r, int g, int b) {
@@ -32,4 +32,4 @@ cv::Mat skinMask(const cv::Mat& image);
 // whose bounding box is wider and higher than kMinSkinSide pixels.
 CBlobResult selectSkinBlobs(CBlobResult& blobs);
 
-}  // namespace dermapatch
+}  // namespace photoline::skin_blobs
