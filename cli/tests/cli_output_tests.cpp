@@ -68,7 +68,7 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
     std::ofstream(lines) << run.out;
     const std::string schema = kShare + "/photoline/schema/" + args[0] + ".schema.json";
     ASSERT_TRUE(std::filesystem::exists(schema)) << schema;
-    const auto result = photoline::runProgram(
+    const auto result = photoline::testkit::runCaptured(
         {"/usr/bin/python3", "-c",
          "import json, sys, jsonschema\n"
          "schema = json.load(open(sys.argv[1]))\n"
@@ -76,7 +76,7 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
          "for line in open(sys.argv[2]):\n"
          "    jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)\n",
          schema, lines});
-    EXPECT_TRUE(result.succeeded()) << args[0] << " output does not match " << schema << "\n" << run.out;
+    EXPECT_EQ(result.exitCode, 0) << args[0] << " output does not match " << schema << "\n" << run.out << result.err;
   }
   EXPECT_GT(checked, 0);
 }
@@ -147,7 +147,7 @@ TEST(Output, ManPageCompletionAndHelpCoverTheCommandTable) {
   // The completion is a script bash reads without error.
   ScratchDir dir;
   std::ofstream(dir.file("completion.bash")) << completion;
-  EXPECT_TRUE(photoline::runProgram({"bash", "-n", dir.file("completion.bash")}).succeeded());
+  EXPECT_EQ(photoline::testkit::runCaptured({"bash", "-n", dir.file("completion.bash")}).exitCode, 0);
   for (const char* program : {"alphaverdict.1", "cornertally.1"})
     EXPECT_FALSE(readFile(std::string(PHOTOLINE_SAMPLES) + "/../cli/share/man/" + program).empty()) << program;
 }

@@ -10,8 +10,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/run_program.h"
-#include "common/temp_file.h"
 #include "cornertally.h"
 #include "bad_images.h"
 #include "test_support.h"
@@ -24,19 +22,12 @@ namespace {
 
 constexpr int kFailedExit = 255;  // -1 as a shell sees it
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-};
+using ProgramRun = photoline::testkit::CapturedRun;
 
 ProgramRun cornertally(const std::vector<std::string>& args) {
-  auto out = photoline::TempFile::create("cornertally-out-");
   std::vector<std::string> argv{CORNERTALLY_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  photoline::RunOptions options;
-  options.stdoutFile = out->path();
-  const auto result = photoline::runProgram(argv, options);
-  return {result.started ? result.exitCode : -2, readFile(out->path())};
+  return photoline::testkit::runCaptured(argv);
 }
 
 // What stands between the sum and the level: the time, which varies.
