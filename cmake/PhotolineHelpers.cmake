@@ -87,7 +87,11 @@ function(photoline_library name)
     set(cxx_block "    extern \"C++\" {\n${cxx_entries}    };\n")
   endif()
   file(WRITE ${map} "{\n  global:\n${cxx_block}${c_entries}  local: *;\n};\n")
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--no-undefined")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+  # In the fuzz build the sanitizer and fuzzer runtimes live in the program, not the library.
+  if(NOT PHOTOLINE_BUILD_FUZZ)
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 
   set_property(GLOBAL APPEND PROPERTY PHOTOLINE_INSTALLED_LIBRARIES ${name})

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include <clipper.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "scene_lift.h"
@@ -26,7 +25,7 @@ cv::Mat ellipse(int size) {
 }  // namespace
 
 cv::Mat foregroundMask(const cv::Mat& regionPicture, const cv::Mat& edgeMap, const cv::Mat& strongMask,
-                       int mergeEdges) {
+                       int mergeEdges, int* regionCount) {
   // Pictures smaller than 6 pixels take the nearest pixel instead of reading outside.
   const int refRow = std::min(kReferenceRow, regionPicture.rows - 1);
   const int refCol = std::min(kReferenceCol, regionPicture.cols - 1);
@@ -58,7 +57,11 @@ cv::Mat foregroundMask(const cv::Mat& regionPicture, const cv::Mat& edgeMap, con
   contours::sortContoursByArea(regions);
   const int n = static_cast<int>(regions.size());
   if (n > 0) cv::drawContours(fg, regions, n - 1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
-  std::printf("Contour size %d \n", n);
+  if (regionCount != nullptr) {
+    *regionCount = n;
+  } else {
+    std::printf("Contour size %d \n", n);
+  }
   // The largest region stays with its holes (its inner contours are smaller);
   // every other region goes.
   for (int i = 0; i + 1 < n; ++i) cv::drawContours(fg, regions, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
@@ -94,14 +97,6 @@ cv::Mat makeSilhouette(const cv::Mat& workImage, const cv::Mat& foreground, int 
   }
   outlinePicture = g;
   return silhouette;
-}
-
-bool buildSilhouette(const cv::Mat& workImage, const cv::Mat& regionPicture, const cv::Mat& edgeMap,
-                     const cv::Mat& strongMask, int mergeEdges, const std::string& folder, int keepGreyPatches,
-                     cv::Mat& outlinePicture, const Contour& objectPolygon) {
-  const cv::Mat fg = foregroundMask(regionPicture, edgeMap, strongMask, mergeEdges);
-  const cv::Mat silhouette = makeSilhouette(workImage, fg, keepGreyPatches, objectPolygon, outlinePicture);
-  return cv::imwrite(scratchPath(folder, kSilhouetteFile), silhouette);
 }
 
 }  // namespace photoline::scenelift

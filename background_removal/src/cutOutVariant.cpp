@@ -1,8 +1,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/paths.h"
-#include "contours/edge_repair.h"
-#include "contours/work_image.h"
 #include "scene_lift.h"
 
 namespace photoline::scenelift {
@@ -20,27 +18,27 @@ std::string programPath(const std::string& path) {
   return "./" + path;
 }
 
-bool cutOutVariant(const std::string& sourcePath, const std::string& resultPath, const std::string& folder,
-                   int nearInset, int mergeEdges, int keepGreyPatches, int borderMode) {
-  const cv::Mat photo = cv::imread(sourcePath, cv::IMREAD_COLOR);
-  if (photo.data == nullptr || photo.total() == 0) return false;
+void cutOutVariant(const Front& front, const std::string& resultName, const std::string& folder,
+                   const Variant& variant, int keepGreyPatches, int borderMode, cv::RNG& rng, VariantRun& run) {
+  try {
+    const Contour& polygon = *front.objectPolygon;
+    const cv::Mat regions = watershedRegions(front.workImage, polygon, variant.nearInset, borderMode, rng);
+    int regionCount = 0;
+    const cv::Mat fg =
+        foregroundMask(regions, front.maps.edgeMap, front.maps.strongMask, variant.mergeEdges, &regionCount);
+    if (variant.mergeEdges == 1) run.contourCount = regionCount;
+    cv::Mat outlinePicture;
+    const cv::Mat silhouette = makeSilhouette(front.workImage, fg, keepGreyPatches, polygon, outlinePicture);
 
-  const cv::Mat workImage = contours::reduceToWorkImage(photo, contours::kCutoutMaxSide);
-  const contours::EdgeMaps maps = contours::buildEdgeMaps(workImage, borderMode);
-  const std::optional<Contour> objectPolygon = findObjectPolygon(maps.edgeMap, workImage, borderMode);
-  if (!objectPolygon) return true;  // no foreground: nothing is written for this variant
-
-  cv::Mat outlinePicture;
-  // Each later step works on the files the step before it wrote. When one of
-  // them is missing (a failed write, a program that could not run), the
-  // scratch files would still hold the previous variant's pictures: stop
-  // rather than save a cut-out made from them.
-  if (!segmentByWatershed(maps.edgeMap, workImage, *objectPolygon, nearInset, maps.strongMask, mergeEdges, folder,
-                          keepGreyPatches, outlinePicture, borderMode))
-    return true;
-  if (!traceOutline(photo.cols, photo.rows, folder)) return true;
-  compositeResult(photo, resultPath, folder, keepGreyPatches, outlinePicture);
-  return true;
+    // Each later step works on the files the step before it wrote. When one of
+    // them is missing (a failed write, a program that could not run), stop
+    // rather than save a cut-out made from another variant's pictures.
+    if (folder.empty() || !cv::imwrite(scratchPath(folder, kSilhouetteFile), silhouette)) return;
+    if (!traceOutline(front.photo.cols, front.photo.rows, folder)) return;
+    compositeResult(front.photo, joinPath(folder, resultName), folder, keepGreyPatches, outlinePicture);
+  } catch (...) {
+    run.error = std::current_exception();
+  }
 }
 
 }  // namespace photoline::scenelift

@@ -1,5 +1,7 @@
 #pragma once
 // The stages of the cut-out pipeline, one source file each.
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "contours/contour_utils.h"
+#include "contours/edge_repair.h"
 
 namespace photoline::scenelift {
 
@@ -35,9 +38,70 @@ constexpr const char* kTraceFile = "zukOut.eps";
 constexpr const char* kRasterFile = "zukOut1.png";
 constexpr const char* kCompositeFile = "zukOut.png";
 
-// One variant end to end. False only when the photograph cannot be read.
-bool cutOutVariant(const std::string& sourcePath, const std::string& resultPath, const std::string& folder,
-                   int nearInset, int mergeEdges, int keepGreyPatches, int borderMode);
+// What every variant shares: the photograph, its working copy, the edge maps
+// and the object outline (none when the foreground is empty).
+struct Front {
+  cv::Mat photo;
+  cv::Mat workImage;
+  contours::EdgeMaps maps;
+  std::optional<Contour> objectPolygon;
+};
+
+// Decode, reduce, build the edge maps and find the object outline, once for
+// all variants. False only when the photograph cannot be read.
+bool prepareFront(const std::string& sourcePath, int borderMode, Front& front);
+
+// What one variant did, for the caller to hand on in variant order.
+struct VariantRun {
+  std::optional<int> contourCount;  // the region count of its "Contour size" line (merging variants)
+  std::exception_ptr error;         // the error it ended with, if any
+};
+
+// One variant on the shared front (whose outline must be set): watershed
+// (colours drawn from rng), silhouette, trace and composite, with its scratch
+// files and its result (resultName) written in folder. An empty folder stops
+// it after the silhouette: nothing is written. Prints nothing and throws
+// nothing (an error is kept in run).
+void cutOutVariant(const Front& front, const std::string& resultName, const std::string& folder,
+                   const Variant& variant, int keepGreyPatches, int borderMode, cv::RNG& rng, VariantRun& run);
+
+// Runs task(0) .. task(count - 1), on up to threadLimit() threads at once.
+// task must not throw.
+void runConcurrently(int count, const std::function<void(int)>& task);
+
+// How many variants run at once: PHOTOLINE_CUTOUT_THREADS (1 to 4), else 4.
+int threadLimit();
+
+// A private folder (made with mkdtemp inside the output folder) with one
+// subfolder per variant, where the variants write their files; land() moves
+// them into the output folder. Removed with whatever is left in it.
+class ScratchArea {
+ public:
+  ScratchArea(const std::string& outputFolder, int variants);
+  ~ScratchArea();
+  ScratchArea(const ScratchArea&) = delete;
+  ScratchArea& operator=(const ScratchArea&) = delete;
+
+  bool ready() const { return !root_.empty(); }
+  // The folder of variant v (0-based); empty when the area could not be made.
+  std::string folder(int v) const;
+  // Rename the scratch files and the named result that variant v wrote over
+  // their namesakes in the output folder: a link planted there is replaced,
+  // never written through.
+  void land(int v, const std::string& resultName) const;
+
+ private:
+  std::string outputFolder_;
+  std::string root_;
+  int variants_ = 0;
+};
+
+// The scratch files in the order they are written.
+constexpr const char* kScratchFiles[4] = {kSilhouetteFile, kTraceFile, kRasterFile, kCompositeFile};
+
+// The number of colours the watershed of a variant draws from the generator
+// (three values each): one per inset outline, and two more.
+int watershedColourCount(const Contour& objectPolygon, int nearInset);
 
 // Thickened edges, background flooded from the border, largest outer contour
 // of what is left, simplified. Nothing when the foreground is empty.
@@ -50,30 +114,21 @@ cv::Mat drawWatershedMarkers(cv::Size size, const Contour& objectPolygon, int ne
 
 // Marker watershed of the work image: every object region in its own colour
 // (from cv::theRNG()), boundaries white, background and frame black.
-cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon, int nearInset, int borderMode);
-
-// watershedRegions, then buildSilhouette. False when the silhouette file could
-// not be written.
-bool segmentByWatershed(const cv::Mat& edgeMap, const cv::Mat& workImage, const Contour& objectPolygon,
-                        int nearInset, const cv::Mat& strongMask, int mergeEdges, const std::string& folder,
-                        int keepGreyPatches, cv::Mat& outlinePicture, int borderMode);
+cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon, int nearInset, int borderMode,
+                         cv::RNG& rng = cv::theRNG());
 
 // Foreground mask (0/255) of a region picture, with the strong edges merged
-// and only the largest region kept when mergeEdges is 1.
+// and only the largest region kept when mergeEdges is 1. A merge prints
+// "Contour size <regions> \n", or stores the count in regionCount instead
+// when one is given.
 cv::Mat foregroundMask(const cv::Mat& regionPicture, const cv::Mat& edgeMap, const cv::Mat& strongMask,
-                       int mergeEdges);
+                       int mergeEdges, int* regionCount = nullptr);
 
 // Black-on-white silhouette of the foreground, with grey patches added when
 // keepGreyPatches is 1 (outlinePicture then gets their outlines outside the
 // object; otherwise it is left untouched).
 cv::Mat makeSilhouette(const cv::Mat& workImage, const cv::Mat& foreground, int keepGreyPatches,
                        const Contour& objectPolygon, cv::Mat& outlinePicture);
-
-// foregroundMask + makeSilhouette, written as zukOut.bmp. False when the
-// write failed.
-bool buildSilhouette(const cv::Mat& workImage, const cv::Mat& regionPicture, const cv::Mat& edgeMap,
-                     const cv::Mat& strongMask, int mergeEdges, const std::string& folder, int keepGreyPatches,
-                     cv::Mat& outlinePicture, const Contour& objectPolygon);
 
 // Grey, low-saturation patches of the brightened picture near the polygon.
 ContourList findGreyPatches(const cv::Mat& picture, const Contour& polygon);

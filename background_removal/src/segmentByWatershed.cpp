@@ -19,6 +19,11 @@ constexpr int kBorderLineInset = 10;
 constexpr int kBorderLineThickness = 2;
 constexpr double kBoxEpsilon = 3.0;
 
+// The object outline shrunk to where the object markers go.
+ContourList insetOutlines(const Contour& objectPolygon, int nearInset) {
+  return contours::offsetContours({objectPolygon}, nearInset == 1 ? -kInsetNear : -kInsetFar);
+}
+
 }  // namespace
 
 cv::Mat drawWatershedMarkers(cv::Size size, const Contour& objectPolygon, int nearInset, int borderMode,
@@ -28,7 +33,7 @@ cv::Mat drawWatershedMarkers(cv::Size size, const Contour& objectPolygon, int ne
 
   ContourList grown = contours::offsetContours({objectPolygon}, borderMode == 1 ? kGrowBorderMode : kGrowDefault);
   contours::sortContoursByArea(grown);
-  const ContourList inset = contours::offsetContours({objectPolygon}, nearInset == 1 ? -kInsetNear : -kInsetFar);
+  const ContourList inset = insetOutlines(objectPolygon, nearInset);
   insetCount = static_cast<int>(inset.size());
 
   for (int i = 0; i < insetCount; ++i)
@@ -51,14 +56,19 @@ cv::Mat drawWatershedMarkers(cv::Size size, const Contour& objectPolygon, int ne
   return markers;
 }
 
-cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon, int nearInset, int borderMode) {
+int watershedColourCount(const Contour& objectPolygon, int nearInset) {
+  return static_cast<int>(insetOutlines(objectPolygon, nearInset).size()) + 2;
+}
+
+cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon, int nearInset, int borderMode,
+                         cv::RNG& rng) {
   int n = 0;
   const cv::Mat markers = drawWatershedMarkers(workImage.size(), objectPolygon, nearInset, borderMode, n);
 
-  // n + 2 colours from the process-wide generator, three 32-bit draws each.
+  // n + 2 colours from the generator (normally the process-wide one), three
+  // 32-bit draws each.
   std::vector<cv::Vec3b> colours;
   colours.reserve(static_cast<std::size_t>(n) + 2);
-  cv::RNG& rng = cv::theRNG();
   for (int k = 0; k < n + 2; ++k) {
     const unsigned a = rng.next(), b = rng.next(), c = rng.next();
     colours.emplace_back(static_cast<uchar>(a % 255), static_cast<uchar>(b % 255), static_cast<uchar>(c % 255));
@@ -81,14 +91,6 @@ cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon,
     }
   }
   return regions;
-}
-
-bool segmentByWatershed(const cv::Mat& edgeMap, const cv::Mat& workImage, const Contour& objectPolygon,
-                        int nearInset, const cv::Mat& strongMask, int mergeEdges, const std::string& folder,
-                        int keepGreyPatches, cv::Mat& outlinePicture, int borderMode) {
-  const cv::Mat regions = watershedRegions(workImage, objectPolygon, nearInset, borderMode);
-  return buildSilhouette(workImage, regions, edgeMap, strongMask, mergeEdges, folder, keepGreyPatches, outlinePicture,
-                         objectPolygon);
 }
 
 }  // namespace photoline::scenelift

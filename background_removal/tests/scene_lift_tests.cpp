@@ -1,9 +1,11 @@
 // The export end to end, with the real potrace and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -51,29 +53,113 @@ bool nearColour(const cv::Vec3b& px, const cv::Scalar& c, int tolerance) {
   return true;
 }
 
-// Runs with PATH replaced, restoring it afterwards.
-class ScopedPath {
+// Runs with an environment variable set (or unset), restoring it afterwards.
+class ScopedEnv {
  public:
-  explicit ScopedPath(const std::string& path) {
-    const char* old = std::getenv("PATH");
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("PATH", path.c_str(), 1);
-  }
-  ~ScopedPath() {
-    if (had_) {
-      setenv("PATH", old_.c_str(), 1);
+    if (value != nullptr) {
+      setenv(name, value, 1);
     } else {
-      unsetenv("PATH");
+      unsetenv(name);
     }
   }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  std::string name_;
   bool had_ = false;
   std::string old_;
 };
+
+struct ScopedPath : ScopedEnv {
+  explicit ScopedPath(const std::string& path) : ScopedEnv("PATH", path.c_str()) {}
+};
+
+// The cut-out as it ran when every variant worked alone, one after the other:
+// each decodes and segments the photo itself and writes straight into the
+// output folder.
+void sequentialSceneLift(const std::string& source, const std::string& folder, int keepGreyPatches, int borderMode) {
+  using namespace photoline::scenelift;
+  const std::vector<std::string> results = resultPaths(folder, photoline::fileNameOf(source));
+  for (int v = 0; v < 4; ++v) {
+    const cv::Mat photo = cv::imread(source, cv::IMREAD_COLOR);
+    if (photo.empty()) continue;
+    const cv::Mat work = photoline::contours::reduceToWorkImage(photo, photoline::contours::kCutoutMaxSide);
+    const auto maps = photoline::contours::buildEdgeMaps(work, borderMode);
+    const auto polygon = findObjectPolygon(maps.edgeMap, work, borderMode);
+    if (!polygon) continue;
+    const cv::Mat regions = watershedRegions(work, *polygon, kVariants[v].nearInset, borderMode);
+    const cv::Mat fg = foregroundMask(regions, maps.edgeMap, maps.strongMask, kVariants[v].mergeEdges);
+    cv::Mat outlinePicture;
+    const cv::Mat silhouette = makeSilhouette(work, fg, keepGreyPatches, *polygon, outlinePicture);
+    if (!cv::imwrite(scratchPath(folder, kSilhouetteFile), silhouette)) continue;
+    if (!traceOutline(photo.cols, photo.rows, folder)) continue;
+    compositeResult(photo, results[v], folder, keepGreyPatches, outlinePicture);
+  }
+}
+
+// Every entry of a folder with its kind and, for files, its bytes.
+std::map<std::string, std::string> folderState(const std::string& dir) {
+  std::map<std::string, std::string> state;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_symlink()) {
+      state[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      state[name] = photoline::testkit::readFile(e.path().string());
+    } else {
+      state[name] = "other";
+    }
+  }
+  return state;
+}
+
+// What a run leaves: the folder, what it printed, where it left the
+// process-wide generator, and whether it ended with an error.
+struct RunOutcome {
+  std::map<std::string, std::string> files;
+  std::string printed;
+  std::uint64_t rngState = 0;
+  bool threw = false;
+};
+
+template <typename Run>
+RunOutcome outcomeOf(const std::string& folder, Run run) {
+  RunOutcome o;
+  cv::theRNG().state = 0x2545F4914F6CDD1DULL;
+  testing::internal::CaptureStdout();
+  try {
+    run();
+  } catch (const cv::Exception&) {
+    o.threw = true;
+  }
+  o.printed = testing::internal::GetCapturedStdout();
+  o.rngState = cv::theRNG().state;
+  o.files = folderState(folder);
+  return o;
+}
+
+void expectSameOutcome(const RunOutcome& got, const RunOutcome& want) {
+  EXPECT_EQ(got.printed, want.printed);
+  EXPECT_EQ(got.rngState, want.rngState);
+  EXPECT_EQ(got.threw, want.threw);
+  std::vector<std::string> gotNames, wantNames;
+  for (const auto& [name, bytes] : got.files) gotNames.push_back(name);
+  for (const auto& [name, bytes] : want.files) wantNames.push_back(name);
+  ASSERT_EQ(gotNames, wantNames);
+  for (const auto& [name, bytes] : want.files) EXPECT_TRUE(got.files.at(name) == bytes) << name << " differs";
+}
 
 }  // namespace
 
@@ -229,4 +315,109 @@ TEST(SceneLift, TracingProgramsThatCannotRunLeaveNoResult) {
     // The silhouette was written before tracing.
     EXPECT_EQ(cv::imread(out + "/zukOut.bmp").size(), cv::Size(300, 200));
   }
+}
+
+namespace {
+
+// ImageMagick stamps the PNGs it writes with the time; with this set it leaves
+// the stamps out, so two runs can be compared byte for byte.
+constexpr const char* kNoTimeStamps = "SOURCE_DATE_EPOCH";
+
+cv::Mat shadowedProduct(int w, int h) {
+  cv::Mat photo = productPhoto(w, h);
+  // A soft grey shadow beside the product: grey-patch material.
+  cv::Mat shadow(photo.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::ellipse(shadow, cv::Point(w * 79 / 100, h * 69 / 100), cv::Size(w / 12, h / 14), 0, 0, 360,
+              cv::Scalar(140, 140, 140), cv::FILLED);
+  cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), w / 80.0);
+  cv::min(photo, shadow, photo);
+  return photo;
+}
+
+struct SameAsOneAfterTheOther {
+  const char* label;
+  const char* sample;  // a shipped photo, or nullptr for a drawn one
+  int width, height;   // size of the drawn photo
+  const char* name;    // file name the photo is saved under
+  int keepGreyPatches;
+  int borderMode;
+  const char* threads;  // PHOTOLINE_CUTOUT_THREADS, or nullptr
+  bool endsWithError = false;
+};
+
+void PrintTo(const SameAsOneAfterTheOther& c, std::ostream* os) { *os << c.label; }
+
+class SceneLiftConcurrent : public testing::TestWithParam<SameAsOneAfterTheOther> {};
+
+}  // namespace
+
+// The variants share one decode and outline and run at once in private
+// folders; the output folder, what is printed and the generator must end
+// exactly as when they ran one after the other in the folder itself.
+TEST_P(SceneLiftConcurrent, LeavesWhatOneVariantAfterTheOtherLeaves) {
+  const SameAsOneAfterTheOther& c = GetParam();
+  ScratchDir dir;
+  std::string source;
+  if (c.sample != nullptr) {
+    source = samplePath(c.sample);
+  } else {
+    // Saved as PNG whatever the name says: the photo is read by its content.
+    ASSERT_TRUE(cv::imwrite(dir.file("drawn.png"), shadowedProduct(c.width, c.height)));
+    source = dir.file(c.name);
+    fs::rename(dir.file("drawn.png"), source);
+  }
+  const std::string seqOut = dir.file("sequential"), out = dir.file("concurrent");
+  fs::create_directory(seqOut);
+  fs::create_directory(out);
+  ScopedEnv stamps(kNoTimeStamps, "0");
+  ScopedEnv threads("PHOTOLINE_CUTOUT_THREADS", c.threads);
+
+  const RunOutcome want =
+      outcomeOf(seqOut, [&] { sequentialSceneLift(source, seqOut, c.keepGreyPatches, c.borderMode); });
+  const RunOutcome got = outcomeOf(out, [&] { sceneLift(source, out, c.keepGreyPatches, c.borderMode); });
+  ASSERT_FALSE(want.files.empty());
+  EXPECT_EQ(want.threw, c.endsWithError);
+  expectSameOutcome(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawnAndRealPhotos, SceneLiftConcurrent,
+    testing::Values(SameAsOneAfterTheOther{"drawn", nullptr, 480, 360, "shadow.png", 0, 0, nullptr},
+                    SameAsOneAfterTheOther{"drawnGrey", nullptr, 480, 360, "shadow.png", 1, 0, nullptr},
+                    SameAsOneAfterTheOther{"drawnBorder", nullptr, 480, 360, "shadow.png", 0, 1, nullptr},
+                    SameAsOneAfterTheOther{"drawnGreyBorder", nullptr, 480, 360, "shadow.png", 1, 1, nullptr},
+                    // Reduced to the working size; the softening gate read proportionally.
+                    SameAsOneAfterTheOther{"drawnLargeGrey", nullptr, 1400, 1050, "large.jpg", 1, 0, nullptr},
+                    SameAsOneAfterTheOther{"drawnOneThread", nullptr, 480, 360, "shadow.png", 1, 0, "1"},
+                    SameAsOneAfterTheOther{"toy", "go-turns-two-280x360.jpeg", 0, 0, "", 0, 0, nullptr},
+                    SameAsOneAfterTheOther{"toyGreyBorder", "go-turns-two-280x360.jpeg", 0, 0, "", 1, 1, nullptr},
+                    SameAsOneAfterTheOther{"sweetsGrey", "smarties.png", 0, 0, "", 1, 0, nullptr},
+                    SameAsOneAfterTheOther{"roseBorder", "yellow_rose.png", 0, 0, "", 0, 1, nullptr},
+                    // OpenCV has no GIF writer: softening the first result ends the call with its error.
+                    SameAsOneAfterTheOther{"noWriterForTheResult", nullptr, 240, 180, "shadow.gif", 1, 0, nullptr, true}),
+    [](const testing::TestParamInfo<SameAsOneAfterTheOther>& info) { return std::string(info.param.label); });
+
+// Links planted at every fixed name and at the result names (one of them
+// dangling) are replaced by the call's files; what they point to is never
+// written, and the folder ends as a clean folder does.
+TEST(SceneLift, PlantedLinksAreReplacedNeverWrittenThrough) {
+  ScratchDir dir;
+  const std::string source = dir.file("product.png");
+  ASSERT_TRUE(cv::imwrite(source, shadowedProduct(320, 240)));
+  const std::string clean = dir.file("clean"), out = dir.file("shared"), victims = dir.file("victims");
+  for (const std::string& d : {clean, out, victims}) fs::create_directory(d);
+  std::vector<std::string> names{"zukOut.bmp", "zukOut.eps", "zukOut1.png", "zukOut.png"};
+  for (int v = 1; v <= 4; ++v) names.push_back("result" + std::to_string(v) + "_product.png");
+  for (const std::string& name : names) {
+    if (name != "zukOut.eps") std::ofstream(victims + "/" + name) << "victim " << name;
+    fs::create_symlink(victims + "/" + name, out + "/" + name);  // zukOut.eps: a link to nowhere
+  }
+  const auto victimsBefore = folderState(victims);
+
+  ScopedEnv stamps(kNoTimeStamps, "0");
+  const RunOutcome want = outcomeOf(clean, [&] { sceneLift(source, clean, 1, 0); });
+  const RunOutcome got = outcomeOf(out, [&] { sceneLift(source, out, 1, 0); });
+  EXPECT_EQ(folderState(victims), victimsBefore);
+  EXPECT_EQ(want.files.size(), names.size());
+  expectSameOutcome(got, want);
 }

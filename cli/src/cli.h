@@ -1,7 +1,9 @@
 #pragma once
 // What every photoline command shares: its table entry, argument parsing,
 // reading photos, and writing one JSON line per input.
+#include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +20,7 @@ namespace photoline::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
 // An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
 struct InputError : std::runtime_error {
@@ -83,7 +86,16 @@ class Photo {
 struct BatchOptions {
   std::string watermark;  // --mark
   std::string cutoutDir;  // --cutout
+  std::shared_ptr<Photo> mark;  // the watermark, decoded once for the whole batch
+  // Set by a rule profile (check --profile): measure the background rate
+  // against this colour (R, G, B) with this per-channel tolerance.
+  std::optional<std::array<int, 3>> backgroundColor;
+  int backgroundTolerance = 0;
 };
+
+// The decoded form a check reads: the batch decodes each form once per photo
+// before the checks that need it run.
+enum class PhotoForm { kColor, kUnchanged };
 
 // One check of `photoline check`: the same keys as its own command. A check
 // that returns a null Json (say, the watermark check without --mark) is left
@@ -92,6 +104,7 @@ struct BatchCheck {
   const char* key;
   Json (*onPhoto)(Photo& photo, const BatchOptions& options);
   bool serial = false;  // the export keeps module-wide state: never two threads at once
+  PhotoForm form = PhotoForm::kColor;
 };
 
 const std::vector<Command>& commandTable();

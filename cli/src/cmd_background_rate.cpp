@@ -61,8 +61,10 @@ int runBackgroundRate(const Args& args) {
   return kExitOk;
 }
 
-Json backgroundRateOnPhoto(Photo& photo, const BatchOptions&) {
-  return backgroundRateJson(photo.unchanged(), photo.path(), std::nullopt, 0);
+Json backgroundRateOnPhoto(Photo& photo, const BatchOptions& options) {
+  std::optional<Rgb> color;
+  if (options.backgroundColor) color = Rgb{(*options.backgroundColor)[0], (*options.backgroundColor)[1], (*options.backgroundColor)[2]};
+  return backgroundRateJson(photo.unchanged(), photo.path(), color, options.backgroundTolerance);
 }
 
 }  // namespace
@@ -79,7 +81,7 @@ Command backgroundRateCommand() {
 }
 
 // The library's colour parameters are module-wide: never two photos at once.
-BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true}; }
+BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_ReadyScan

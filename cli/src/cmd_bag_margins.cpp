@@ -48,7 +48,7 @@ Command bagMarginsCommand() {
           runBagMargins};
 }
 
-BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto}; }
+BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

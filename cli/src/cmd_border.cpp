@@ -21,7 +21,7 @@ Command borderCommand() {
           runPhotoCommand<borderJson>};
 }
 
-BatchCheck borderCheck() { return {"border", photoCheck<borderJson>}; }
+BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

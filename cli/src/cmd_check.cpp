@@ -1,72 +1,27 @@
 // photoline check: every single-photo check on many photos, one JSON line per
-// photo in the order given, photos checked in parallel.
+// photo in the order given, photos checked in parallel (common/batch schedules
+// the decodes and the checks).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
 
 #include "cli.h"
+#include "check_line.h"
 #include "commands.h"
+#include "common/batch.h"
 
 namespace photoline::cli {
 namespace {
 
-bool looksLikeImage(const std::filesystem::path& p) {
-  static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".dib", ".tif", ".tiff",
-                                            ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".sr", ".ras", ".exr",
-                                            ".hdr", ".pic", ".jp2"};
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* e : kExtensions)
-    if (ext == e) return true;
-  return false;
-}
-
-// Photos named on the command line; a folder stands for the image files in it, by name.
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
-  std::vector<std::string> photos;
-  for (const auto& in : inputs) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(in, ec)) {
-      std::vector<std::string> found;
-      for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
-        std::error_code fec;
-        if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
-      }
-      std::sort(found.begin(), found.end());
-      photos.insert(photos.end(), found.begin(), found.end());
-    } else {
-      photos.push_back(in);
-    }
-  }
-  return photos;
-}
-
-// One photo of the batch while its checks run. The checks of a photo are
-// separate tasks, so one slow photo does not hold a whole worker, and the
-// decoded images are dropped as soon as the photo's last check is done.
-struct PhotoState {
-  std::unique_ptr<Photo> photo;
-  std::once_flag readOnce;
-  std::string readError;  // set when the photo cannot be read
-  std::vector<Json> results;
-  std::atomic<std::size_t> remaining{0};
-  bool done = false;  // guarded by the batch mutex
-};
-
 // Run one check on the photo; {"error": ...} when it fails.
-Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options, std::mutex* serialLock) {
+Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
   try {
-    std::unique_lock<std::mutex> lock;
-    if (serialLock != nullptr) lock = std::unique_lock<std::mutex>(*serialLock);
     return check.onPhoto(photo, options);
   } catch (const cv::Exception& e) {
     return Json::object().set("error", "OpenCV: " + e.err);
@@ -75,12 +30,13 @@ Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& opti
   }
 }
 
-Json photoLine(const PhotoState& state, const std::string& path) {
+// The line of a photo: its path, then every check that gave a value, in order.
+Json photoLine(const std::string& path, const std::string& readError, const std::vector<Json>& results) {
   Json line = Json::object().set("path", path);
-  if (!state.readError.empty()) return line.set("error", state.readError);
+  if (!readError.empty()) return line.set("error", readError);
   const auto& checks = batchChecks();
   for (std::size_t j = 0; j < checks.size(); ++j)
-    if (!state.results[j].isNull()) line.set(checks[j].key, state.results[j]);
+    if (!results[j].isNull()) line.set(checks[j].key, results[j]);
   return line;
 }
 
@@ -114,85 +70,155 @@ int runCheck(const Args& args) {
     if (dir->empty()) throw UsageError("--cutout needs a folder");
     options.cutoutDir = *dir;
   }
+#ifdef PHOTOLINE_HAS_RuleBook
+  std::optional<verdict::Profile> profile;
+  if (const auto name = args.value("profile")) {
+    profile = loadProfileOption(*name);
+    applyProfileOptions(*profile, options);
+  }
+  bool allPass = true;
+#endif
+#ifdef PHOTOLINE_HAS_BatchReport
+  const std::string reportDir = args.value("report").value_or("");
+  if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
+  std::vector<nlohmann::ordered_json> reportLines;
+#endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores));
   if (jobs < 1) throw UsageError("--jobs must be at least 1");
 
+  if (!options.watermark.empty()) {
+    // One decode of the watermark for the whole batch; an unreadable one is
+    // reported under every photo's "watermark" key.
+    options.mark = std::make_shared<Photo>(options.watermark);
+    try {
+      options.mark->color();
+    } catch (const std::exception&) {
+    }
+  }
+
   const std::vector<std::string> photos = expandInputs(args.positional);
   const std::size_t total = photos.size();
   const auto& checks = batchChecks();
-  // Every serial check has its own lock, made before any thread starts.
-  std::vector<std::unique_ptr<std::mutex>> serialLocks(checks.size());
-  for (std::size_t j = 0; j < checks.size(); ++j)
-    if (checks[j].serial) serialLocks[j] = std::make_unique<std::mutex>();
 
-  const std::size_t tasksPerPhoto = std::max<std::size_t>(checks.size(), 1);
-  std::vector<std::unique_ptr<PhotoState>> states(total);
+  // Per photo: its decoded forms while its checks run, its read error and results.
+  struct PhotoState {
+    std::unique_ptr<Photo> photo;
+    std::string readError;
+    std::vector<Json> results;
+  };
+  std::vector<PhotoState> states(total);
   for (std::size_t i = 0; i < total; ++i) {
-    states[i] = std::make_unique<PhotoState>();
-    states[i]->photo = std::make_unique<Photo>(photos[i], i);
-    states[i]->results.resize(checks.size());
-    states[i]->remaining = tasksPerPhoto;
+    states[i].photo = std::make_unique<Photo>(photos[i], i);
+    states[i].results.resize(checks.size());
   }
 
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::atomic<std::size_t> next{0};
-  const std::size_t taskCount = total * tasksPerPhoto;
-  auto worker = [&] {
-    for (;;) {
-      const std::size_t task = next.fetch_add(1);
-      if (task >= taskCount) return;
-      PhotoState& state = *states[task / tasksPerPhoto];
-      const std::size_t j = task % tasksPerPhoto;
-      std::call_once(state.readOnce, [&] {
-        try {
-          state.photo->color();
-        } catch (const std::exception& e) {
-          state.readError = e.what();
-          if (state.readError.empty()) state.readError = "cannot read image";
-        }
-      });
-      if (state.readError.empty() && j < checks.size())
-        state.results[j] = runOneCheck(checks[j], *state.photo, options, serialLocks[j].get());
-      if (state.remaining.fetch_sub(1) == 1) {
-        state.photo.reset();  // the last check of this photo: drop its images
-        {
-          const std::lock_guard<std::mutex> lock(mutex);
-          state.done = true;
-        }
-        ready.notify_all();
+  BatchPlan plan;
+  plan.items = total;
+  plan.jobs = static_cast<unsigned>(jobs);
+  // Step 0 reads the photo in colour (the gate: an unreadable photo gets only
+  // an error); step 1 reads it unchanged for the checks that need that form.
+  plan.steps = 1;
+  for (const BatchCheck& check : checks) {
+    BatchCheckPlan c;
+    c.serial = check.serial;
+    if (check.form == PhotoForm::kUnchanged) c.needs = plan.steps = 2;
+    plan.checks.push_back(c);
+  }
+  plan.prepare = [&](std::size_t i, std::size_t step) {
+    PhotoState& state = states[i];
+    if (step == 0) {
+      try {
+        state.photo->color();
+      } catch (const std::exception& e) {
+        state.readError = e.what();
+        if (state.readError.empty()) state.readError = "cannot read image";
+        return false;
       }
+      return true;
     }
+    try {
+      state.photo->unchanged();  // an error stays with the photo for the checks that ask
+    } catch (const std::exception&) {
+    }
+    return true;
   };
-  const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(taskCount, 1));
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
+  plan.run = [&](std::size_t i, std::size_t j) {
+    PhotoState& state = states[i];
+    state.results[j] = runOneCheck(checks[j], *state.photo, options);
+  };
+  plan.release = [&](std::size_t i) { states[i].photo.reset(); };
 
   // Write lines in input order as soon as each one and all before it are done.
   Progress progress(total);
   bool allRead = true;
-  for (std::size_t i = 0; i < total; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return states[i]->done; });
-    }
-    allRead = allRead && states[i]->readError.empty();
-    emit(photoLine(*states[i], photos[i]));
-    states[i].reset();
-    progress.update(i + 1);
-  }
-  for (auto& t : threads) t.join();
-  return allRead ? kExitOk : kExitInputError;
+  std::size_t written = 0;
+  plan.deliver = [&](std::size_t i, bool) {
+    PhotoState& state = states[i];
+    allRead = allRead && state.readError.empty();
+    Json line = photoLine(photos[i], state.readError, state.results);
+#ifdef PHOTOLINE_HAS_RuleBook
+    if (profile) allPass = addVerdict(line, *profile) && allPass;
+#endif
+#ifdef PHOTOLINE_HAS_BatchReport
+    if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
+#endif
+    emit(line);
+    state = PhotoState();
+    progress.update(++written);
+  };
+  runBatch(plan);
+#ifdef PHOTOLINE_HAS_BatchReport
+  if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
+#endif
+  if (!allRead) return kExitInputError;
+#ifdef PHOTOLINE_HAS_RuleBook
+  if (!allPass) return kExitRulesFailed;
+#endif
+  return kExitOk;
 }
 
 }  // namespace
 
+namespace {
+bool looksLikeImage(const std::filesystem::path& p) {
+  static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".dib", ".tif", ".tiff",
+                                            ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".sr", ".ras", ".exr",
+                                            ".hdr", ".pic", ".jp2"};
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* e : kExtensions)
+    if (ext == e) return true;
+  return false;
+}
+
+}  // namespace
+
+// Photos named on the command line; a folder stands for the image files in it, by name.
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> photos;
+  for (const auto& in : inputs) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(in, ec)) {
+      std::vector<std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
+        std::error_code fec;
+        if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
+      }
+      std::sort(found.begin(), found.end());
+      photos.insert(photos.end(), found.begin(), found.end());
+    } else {
+      photos.push_back(in);
+    }
+  }
+  return photos;
+}
+
 Command checkCommand() {
   return {"check",
-          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR]",
+          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE] [--report DIR]",
           "every single-photo check on each photo, one JSON line per photo in order",
-          {{"jobs", true}, {"mark", true}, {"cutout", true}},
+          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}, {"report", true}},
           1,
           -1,
           runCheck};

@@ -1,7 +1,7 @@
 // photoline diff: difference picture of two versions of a photo.
 #ifdef PHOTOLINE_HAS_libPairCompare
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -14,25 +14,25 @@ namespace photoline::cli {
 namespace {
 
 // Pixels whose channel differences add up to more than the threshold, with
-// the area outside either image standing in as magenta.
+// the area outside either image standing in as magenta: one pass over the two
+// images, as the library compares them (no padded copies).
 int countDiffering(cv::Mat first, cv::Mat second, int threshold) {
   if (!make3channels(first) || !make3channels(second)) return 0;
   const int width = std::max(first.cols, second.cols);
   const int height = std::max(first.rows, second.rows);
-  const cv::Scalar magenta(255, 0, 255);
-  auto padded = [&](const cv::Mat& m) {
-    cv::Mat out;
-    cv::copyMakeBorder(m, out, 0, height - m.rows, 0, width - m.cols, cv::BORDER_CONSTANT, magenta);
-    return out;
-  };
-  cv::Mat d;
-  cv::absdiff(padded(first), padded(second), d);
-  std::vector<cv::Mat> planes;
-  cv::split(d, planes);
-  cv::Mat sum;
-  cv::add(planes[0], planes[1], sum, cv::noArray(), CV_16U);
-  cv::add(sum, planes[2], sum, cv::noArray(), CV_16U);
-  return cv::countNonZero(sum > threshold);
+  static const uchar kMagenta[3] = {255, 0, 255};
+  int differing = 0;
+  for (int i = 0; i < height; ++i) {
+    const uchar* a = i < first.rows ? first.ptr<uchar>(i) : nullptr;
+    const uchar* s = i < second.rows ? second.ptr<uchar>(i) : nullptr;
+    for (int j = 0; j < width; ++j) {
+      const uchar* pa = (a && j < first.cols) ? a + 3 * j : kMagenta;
+      const uchar* ps = (s && j < second.cols) ? s + 3 * j : kMagenta;
+      const int d = std::abs(pa[0] - ps[0]) + std::abs(pa[1] - ps[1]) + std::abs(pa[2] - ps[2]);
+      differing += d > threshold;
+    }
+  }
+  return differing;
 }
 
 int runDiff(const Args& args) {

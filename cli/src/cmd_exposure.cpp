@@ -24,7 +24,7 @@ Command exposureCommand() {
           runPhotoCommand<exposureJson>};
 }
 
-BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>}; }
+BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif

@@ -79,7 +79,7 @@ Command plainBackgroundCommand() {
           runPlainBackground};
 }
 
-BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false}; }
+BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false, PhotoForm::kUnchanged}; }
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_FlatSurround

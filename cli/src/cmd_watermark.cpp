@@ -17,22 +17,22 @@ MATCHING_METHOD parseMethod(const std::string& name) {
 }
 
 // Both images are read in colour (a watermark's alpha channel is dropped).
-Json watermarkJson(const cv::Mat& photo, const std::string& markPath, MATCHING_METHOD method) {
-  const cv::Mat mark = readImage(markPath, cv::IMREAD_COLOR);
+Json watermarkJson(const cv::Mat& photo, const cv::Mat& mark, MATCHING_METHOD method) {
   return Json::object().set("result", overlaySpotter(photo, mark, method));
 }
 
 int runWatermark(const Args& args) {
   const MATCHING_METHOD method = parseMethod(args.value("method").value_or("akaze"));
   const cv::Mat photo = readImage(args.positional[0], cv::IMREAD_COLOR);
-  emit(watermarkJson(photo, args.positional[1], method));
+  emit(watermarkJson(photo, readImage(args.positional[1], cv::IMREAD_COLOR), method));
   return kExitOk;
 }
 
 // Only when the batch names a watermark (--mark); otherwise the key is left out.
 Json watermarkOnPhoto(Photo& photo, const BatchOptions& options) {
   if (options.watermark.empty()) return Json();
-  return watermarkJson(photo.color(), options.watermark, METHOD_AKAZE);
+  if (options.mark) return watermarkJson(photo.color(), options.mark->color(), METHOD_AKAZE);
+  return watermarkJson(photo.color(), readImage(options.watermark, cv::IMREAD_COLOR), METHOD_AKAZE);
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ const std::vector<Command>& commandTable() {
 #ifdef PHOTOLINE_HAS_libPairCompare
       diffCommand(),
 #endif
+#ifdef PHOTOLINE_HAS_RuleBook
+      profilesCommand(),
+#endif
+#ifdef PHOTOLINE_HAS_BatchReport
+      reportCommand(),
+#endif
   };
   return table;
 }

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -111,128 +113,55 @@ std::string Json::dump() const {
   return out;
 }
 
-namespace {
+Json Json::fromLibrary(const nlohmann::ordered_json& value) {
+  using V = nlohmann::ordered_json::value_t;
+  switch (value.type()) {
+    case V::boolean: return Json(value.get<bool>());
+    case V::number_integer: return Json(value.get<std::int64_t>());
+    case V::number_unsigned: return Json(static_cast<std::int64_t>(value.get<std::uint64_t>()));
+    case V::number_float: return Json(value.get<double>());
+    case V::string: return Json(value.get_ref<const std::string&>());
+    case V::array: {
+      Json out = Json::array();
+      for (const auto& item : value) out.push(fromLibrary(item));
+      return out;
+    }
+    case V::object: {
+      Json out = Json::object();
+      for (const auto& [key, item] : value.items()) out.set(key, fromLibrary(item));
+      return out;
+    }
+    default: return Json();
+  }
+}
 
-struct Parser {
-  const std::string& s;
-  std::size_t i = 0;
-
-  [[noreturn]] void fail(const char* what) const {
-    throw std::runtime_error(std::string("bad JSON: ") + what + " at offset " + std::to_string(i));
-  }
-  void ws() {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
-  }
-  bool eat(const char* word) {
-    const std::size_t n = std::char_traits<char>::length(word);
-    if (s.compare(i, n, word) == 0) {
-      i += n;
-      return true;
+nlohmann::ordered_json Json::toLibrary() const {
+  switch (kind_) {
+    case Kind::Null: return nullptr;
+    case Kind::Bool: return bool_;
+    case Kind::Int: return int_;
+    case Kind::Double: return double_;
+    case Kind::String: return string_;
+    case Kind::Array: {
+      nlohmann::ordered_json out = nlohmann::ordered_json::array();
+      for (const auto& item : items_) out.push_back(item.toLibrary());
+      return out;
     }
-    return false;
+    case Kind::Object: {
+      nlohmann::ordered_json out = nlohmann::ordered_json::object();
+      for (const auto& [key, item] : members_) out[key] = item.toLibrary();
+      return out;
+    }
   }
-  std::string str() {
-    if (i >= s.size() || s[i] != '"') fail("expected string");
-    ++i;
-    std::string out;
-    while (i < s.size() && s[i] != '"') {
-      char c = s[i++];
-      if (c == '\\') {
-        if (i >= s.size()) fail("bad escape");
-        const char e = s[i++];
-        switch (e) {
-          case 'n': out.push_back('\n'); break;
-          case 't': out.push_back('\t'); break;
-          case 'r': out.push_back('\r'); break;
-          case 'b': out.push_back('\b'); break;
-          case 'f': out.push_back('\f'); break;
-          case 'u': {
-            if (i + 4 > s.size()) fail("bad escape");
-            const unsigned long cp = std::stoul(s.substr(i, 4), nullptr, 16);
-            i += 4;
-            if (cp < 0x80) {
-              out.push_back(static_cast<char>(cp));
-            } else if (cp < 0x800) {
-              out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-              out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            } else {
-              out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-              out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-              out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            }
-            break;
-          }
-          default: out.push_back(e);
-        }
-      } else {
-        out.push_back(c);
-      }
-    }
-    if (i >= s.size()) fail("unterminated string");
-    ++i;
-    return out;
-  }
-  Json value() {
-    ws();
-    if (i >= s.size()) fail("unexpected end");
-    const char c = s[i];
-    if (c == '{') {
-      ++i;
-      Json obj = Json::object();
-      ws();
-      if (i < s.size() && s[i] == '}') { ++i; return obj; }
-      for (;;) {
-        ws();
-        std::string key = str();
-        ws();
-        if (i >= s.size() || s[i] != ':') fail("expected ':'");
-        ++i;
-        obj.set(key, value());
-        ws();
-        if (i < s.size() && s[i] == ',') { ++i; continue; }
-        if (i < s.size() && s[i] == '}') { ++i; return obj; }
-        fail("expected ',' or '}'");
-      }
-    }
-    if (c == '[') {
-      ++i;
-      Json arr = Json::array();
-      ws();
-      if (i < s.size() && s[i] == ']') { ++i; return arr; }
-      for (;;) {
-        arr.push(value());
-        ws();
-        if (i < s.size() && s[i] == ',') { ++i; continue; }
-        if (i < s.size() && s[i] == ']') { ++i; return arr; }
-        fail("expected ',' or ']'");
-      }
-    }
-    if (c == '"') return Json(str());
-    if (eat("true")) return Json(true);
-    if (eat("false")) return Json(false);
-    if (eat("null")) return Json();
-    const std::size_t start = i;
-    bool isDouble = false;
-    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '+' ||
-                            s[i] == '.' || s[i] == 'e' || s[i] == 'E')) {
-      if (s[i] == '.' || s[i] == 'e' || s[i] == 'E') isDouble = true;
-      ++i;
-    }
-    if (start == i) fail("unexpected character");
-    const std::string num = s.substr(start, i - start);
-    if (isDouble) return Json(std::stod(num));
-    return Json(std::stoll(num));
-  }
-};
-
-}  // namespace
+  return nullptr;
+}
 
 Json Json::parse(const std::string& text) {
-  Parser p{text};
-  Json v = p.value();
-  p.ws();
-  if (p.i != text.size()) p.fail("trailing characters");
-  return v;
+  try {
+    return fromLibrary(nlohmann::ordered_json::parse(text));
+  } catch (const nlohmann::ordered_json::exception& e) {
+    throw std::runtime_error(std::string("bad JSON: ") + e.what());
+  }
 }
 
 }  // namespace photoline::cli

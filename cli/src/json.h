@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace photoline::cli {
 
 class Json {
@@ -52,6 +54,9 @@ class Json {
   std::string dump() const;
   // Parse one JSON text; throws std::runtime_error on malformed input.
   static Json parse(const std::string& text);
+  // The same value as the JSON library's (for the libraries that take or give one).
+  static Json fromLibrary(const nlohmann::ordered_json& value);
+  nlohmann::ordered_json toLibrary() const;
 
  private:
   void dumpTo(std::string& out) const;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "cli_test_support.h"
 
@@ -47,6 +48,67 @@ TEST(CliDiff, ImagesThatCannotBeComparedWriteNothing) {
 
   EXPECT_EQ(runCli({"diff", dir.file("a.png"), dir.file("missing.png"), dir.file("d.png"), "--threshold", "0"}).exitCode, 1);
   EXPECT_EQ(runCli({"diff", dir.file("a.png"), dir.file("a.png"), dir.file("d.png")}).exitCode, 2);
+}
+
+// The count as first written: pad both images with magenta, subtract, add the
+// channels and count the sums above the threshold.
+int literalCountDiffering(cv::Mat first, cv::Mat second, int threshold) {
+  auto toBgr = [](const cv::Mat& m) {
+    cv::Mat out;
+    if (m.channels() == 1) {
+      cv::cvtColor(m, out, cv::COLOR_GRAY2BGR);
+    } else if (m.channels() == 4) {
+      out.create(m.size(), CV_8UC3);
+      for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) {
+          const cv::Vec4b p = m.at<cv::Vec4b>(y, x);
+          const float a = p[3];
+          for (int c = 0; c < 3; ++c)
+            out.at<cv::Vec3b>(y, x)[c] = p[3] == 0 ? 255 : static_cast<uchar>(std::min(255, static_cast<int>(p[c] * (static_cast<double>(a) / 255))));
+        }
+    } else {
+      out = m;
+    }
+    return out;
+  };
+  first = toBgr(first);
+  second = toBgr(second);
+  const int width = std::max(first.cols, second.cols), height = std::max(first.rows, second.rows);
+  auto padded = [&](const cv::Mat& m) {
+    cv::Mat out;
+    cv::copyMakeBorder(m, out, 0, height - m.rows, 0, width - m.cols, cv::BORDER_CONSTANT, cv::Scalar(255, 0, 255));
+    return out;
+  };
+  cv::Mat d;
+  cv::absdiff(padded(first), padded(second), d);
+  std::vector<cv::Mat> planes;
+  cv::split(d, planes);
+  cv::Mat sum;
+  cv::add(planes[0], planes[1], sum, cv::noArray(), CV_16U);
+  cv::add(sum, planes[2], sum, cv::noArray(), CV_16U);
+  return cv::countNonZero(sum > threshold);
+}
+
+// Random pairs of several sizes and layouts: the count agrees with the padded pass.
+TEST(CliDiff, CountAgreesWithThePaddedPass) {
+  ScratchDir dir;
+  cv::RNG rng(11);
+  struct Case {
+    int typeA, typeB, threshold;
+  };
+  const Case cases[] = {{CV_8UC3, CV_8UC3, 0}, {CV_8UC1, CV_8UC3, 40}, {CV_8UC4, CV_8UC3, 100}, {CV_8UC3, CV_8UC4, -1}};
+  for (const Case& c : cases) {
+    cv::Mat a(rng.uniform(20, 90), rng.uniform(20, 90), c.typeA), b(rng.uniform(20, 90), rng.uniform(20, 90), c.typeB);
+    rng.fill(a, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(b, cv::RNG::UNIFORM, 0, 256);
+    if (a.channels() == 4) a.row(3).setTo(cv::Scalar(255, 0, 255, 0));  // transparent rows turn white
+    cv::imwrite(dir.file("a.png"), a);
+    cv::imwrite(dir.file("b.png"), b);
+    const auto run = runCli({"diff", dir.file("a.png"), dir.file("b.png"), dir.file("d.png"), "--threshold",
+                             std::to_string(c.threshold)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.json()["differing"].asInt(), literalCountDiffering(a, b, c.threshold)) << c.threshold;
+  }
 }
 
 }  // namespace

@@ -44,9 +44,11 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 TempFile::~TempFile() { release(); }
 
-void TempFile::closeFd() {
-  if (fd_ >= 0) ::close(fd_);
+bool TempFile::closeFd() {
+  if (fd_ < 0) return true;
+  const int result = ::close(fd_);
   fd_ = -1;
+  return result == 0;
 }
 
 void TempFile::release() {

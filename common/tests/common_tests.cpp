@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "common/display.h"
 #include "common/flatten_alpha.h"
@@ -133,4 +136,86 @@ TEST(ReplaceFile, ReplacesWholeKeepsModeAndLeavesNoScratch) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3);
+}
+
+// Every way a write can fail leaves the earlier file as it was, no scratch
+// file, and a reason.
+TEST(ReplaceFile, FailedWritesChangeNothingAndSayWhy) {
+  testkit::ScratchDir dir;
+  const std::string plain = dir.file("plain");
+  ASSERT_TRUE(replaceFile(plain, "a file"));
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"missing folder", dir.file("missing/x.json"), "No such file or directory"},
+      {"under a regular file", plain + "/x.json", "Not a directory"},
+      // A device is written in place, never replaced by a file.
+      {"device that is full", "/dev/full", "No space left on device"},
+  };
+  testkit::TmpfsMount full("size=64k");
+  testkit::TmpfsMount readOnly("ro,size=64k");
+  if (full.available()) {
+    ASSERT_TRUE(replaceFile(full.file("old.json"), "the previous result"));
+    ASSERT_TRUE(testkit::fillFilesystem(full.path()));
+    cases.push_back({"full disk", full.file("old.json"), "No space left on device"});
+  } else {
+    std::printf("full-disk case not run: %s\n", full.why().c_str());
+  }
+  if (readOnly.available()) cases.push_back({"read-only filesystem", readOnly.file("x.json"), "Read-only file system"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool device = c.path.rfind("/dev/", 0) == 0;  // reading /dev/full never ends
+    const std::string before = device ? "" : testkit::readFile(c.path);
+    std::string why;
+    EXPECT_FALSE(replaceFile(c.path, std::string(100000, 'n'), &why));
+    EXPECT_EQ(why, "cannot write " + c.path + ": " + c.reason);
+    if (!device) {
+      EXPECT_EQ(testkit::readFile(c.path), before);
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  if (full.available()) {
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(full.path())) ++entries;
+    EXPECT_EQ(entries, 2);  // the old result and the filler
+  }
+  // A device that takes bytes: written, still a device.
+  EXPECT_TRUE(replaceFile("/dev/null", "gone"));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(ReplaceImageFile, SameBytesAsImwriteOrARefusal) {
+  testkit::ScratchDir dir;
+  cv::Mat image(37, 53, CV_8UC3);
+  cv::randu(image, 0, 256);
+  const std::pair<const char*, std::vector<int>> formats[] = {
+      {"a.png", {}}, {"a.jpg", {cv::IMWRITE_JPEG_QUALITY, 85}}, {"a.bmp", {}}, {"a.tif", {}}, {"a.ppm", {}},
+      {"dir.v2/a.webp", {}},
+  };
+  std::filesystem::create_directory(dir.file("dir.v2"));
+  for (const auto& [name, params] : formats) {
+    SCOPED_TRACE(name);
+    const std::string literal = dir.file(std::string("literal-") + name);
+    std::filesystem::create_directories(std::filesystem::path(literal).parent_path());
+    ASSERT_TRUE(cv::imwrite(literal, image, params));
+    ASSERT_TRUE(replaceImageFile(dir.file(name), image, params));
+    EXPECT_EQ(testkit::readFile(dir.file(name)), testkit::readFile(literal));
+  }
+  std::string why;
+  EXPECT_FALSE(replaceImageFile(dir.file("a.unknown"), image, {}, &why));
+  EXPECT_EQ(why.rfind("cannot write " + dir.file("a.unknown") + ": ", 0), 0u) << why;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.unknown")));
+  EXPECT_FALSE(replaceImageFile(dir.file("two.png"), cv::Mat(4, 4, CV_8UC2), {}, &why));
+  EXPECT_FALSE(replaceImageFile(dir.file("empty.png"), cv::Mat(), {}, &why));
+  const std::string full = testkit::fullDevice(dir, "full.png");
+  if (!full.empty()) {
+    EXPECT_FALSE(replaceImageFile(full, image, {}, &why));
+    EXPECT_EQ(why, "cannot write " + full + ": No space left on device");
+  }
 }

@@ -10,9 +10,11 @@ constexpr int kJpegQuality = 85;
 }  // namespace
 
 extern "C" int AreaResampling(cv::Mat image, wchar_t* outPath, int maxSide) {
-  cv::Mat target;
-  if (!downsampling::blockAverage(image, downsampling::targetSize(image.rows, image.cols, maxSide), target))
-    return downsampling::kRefused;
-  return downsampling::writeImage(target, outPath, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality}) ? kWritten
-                                                                                              : downsampling::kRefused;
+  return downsampling::guarded(downsampling::kRefused, [&] {
+    cv::Mat target;
+    if (!downsampling::blockAverage(image, downsampling::targetSize(image.rows, image.cols, maxSide), target))
+      return downsampling::kRefused;
+    return downsampling::writeImage(target, outPath, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality}) ? kWritten
+                                                                                                : downsampling::kRefused;
+  });
 }

@@ -14,5 +14,7 @@ int Downsizer(cv::Mat image, wchar_t* outPath, int maxSide, zkResamplingType met
     std::printf("Unsupported method !");
     return kUnsupportedMethod;
   }
-  return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
+  return downsampling::guarded(downsampling::kRefused, [&] {
+    return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
+  });
 }

@@ -1,6 +1,7 @@
 // Downsample an image file: read it through the line's image reader, then
 // resize 16-bit four-channel images bilinearly and area-resample the others.
 #include <cstdio>
+#include <exception>
 
 #include <opencv2/imgproc.hpp>
 
@@ -9,19 +10,12 @@
 #include "picture_intake/PictureIntake.h"
 
 namespace {
+
 constexpr int kWritten = 0;
 constexpr int kUnsupportedMethod = 1;
 constexpr int kUnreadable = 5;
-}  // namespace
 
-int Downsizer_FreeImage(wchar_t* inPath, wchar_t* outPath, int maxSide, zkResamplingType method) {
-  cv::Mat image;
-  ReadImageToMat(inPath, image, -1);  // only the image counts: decoded, or left empty
-  if (image.data == nullptr || image.total() == 0) {
-    std::printf("Error when read image!");
-    return kUnreadable;
-  }
-
+int resizeAndWrite(const cv::Mat& image, const wchar_t* outPath, int maxSide, zkResamplingType method) {
   if (image.type() == CV_16UC4) {
     // Whatever the method, and no downsampling-only check: the result may be larger.
     const cv::Size target = downsampling::targetSize(image.rows, image.cols, maxSide);
@@ -37,4 +31,22 @@ int Downsizer_FreeImage(wchar_t* inPath, wchar_t* outPath, int maxSide, zkResamp
     return downsampling::resampleAndWrite(image, outPath, maxSide) ? kWritten : downsampling::kRefused;
   std::printf("Unsupported method !");
   return kUnsupportedMethod;
+}
+
+}  // namespace
+
+int Downsizer_FreeImage(wchar_t* inPath, wchar_t* outPath, int maxSide, zkResamplingType method) {
+  cv::Mat image;
+  // Only the image counts: decoded, or left empty. A reader that throws (a
+  // header out of range, no memory for the pixels) has read nothing.
+  try {
+    ReadImageToMat(inPath, image, -1);
+  } catch (const std::exception&) {
+    image.release();
+  }
+  if (image.data == nullptr || image.total() == 0) {
+    std::printf("Error when read image!");
+    return kUnreadable;
+  }
+  return downsampling::guarded(downsampling::kRefused, [&] { return resizeAndWrite(image, outPath, maxSide, method); });
 }

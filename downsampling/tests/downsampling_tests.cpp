@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "DownsizerLib/DownsizerLib.h"
 #include "common/paths.h"
 #include "picture_intake/PictureIntake.h"
+#include "bad_images.h"
 #include "test_support.h"
 
 namespace {
@@ -330,6 +332,89 @@ TEST(DownsizerFreeImage, RefusesUnreadableFilesAndEmptyTargets) {
   EXPECT_EQ(printing(printed, [&] { return downsizeFile(dir.file("deep.png"), dir.file("o.png"), 50); }), -2);
   EXPECT_EQ(printed, "Can not resize to 0 width or height");
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.png")));
+}
+
+TEST(DownsizerFreeImage, HeadersOutOfRangeAreUnreadable) {
+  ScratchDir dir;
+  const std::pair<const char*, std::string> files[] = {
+      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
+      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
+  };
+  for (const auto& [name, bytes] : files) {
+    ASSERT_TRUE(photoline::testkit::writeBytes(dir.file(name), bytes));
+    std::string printed;
+    EXPECT_EQ(printing(printed, [&] { return downsizeFile(dir.file(name), dir.file("o.png"), 10); }), 5) << name;
+    EXPECT_EQ(printed, "Error when read image!");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.png")));
+}
+
+// --- writing: whole files or nothing ---
+
+// Every export on every output it cannot write: -2, the reason printed, no
+// file made and an earlier file at the path unchanged, no scratch left.
+TEST(Writing, AnOutputThatCannotBeWrittenIsRefused) {
+  ScratchDir dir;
+  const cv::Mat src = noise(40, 60, CV_8UC3, 14);
+  cv::imwrite(dir.file("in.png"), src);
+  cv::imwrite(dir.file("deep.png"), noise(40, 60, CV_16UC4, 15));
+  struct Case {
+    std::string what, out, reason;
+  };
+  std::vector<Case> cases = {
+      {"missing folder", dir.file("missing/o.jpg"), "No such file or directory"},
+      {"under a regular file", dir.file("in.png") + "/o.jpg", "Not a directory"},
+      {"no encoder for the extension", dir.file("o.unknown"), ""},
+  };
+  const std::string device = photoline::testkit::fullDevice(dir, "full.jpg");
+  if (!device.empty()) cases.push_back({"full device", device, "No space left on device"});
+  photoline::testkit::TmpfsMount disk("size=64k");
+  photoline::testkit::TmpfsMount readOnly("ro,size=64k");
+  if (disk.available() && readOnly.available()) {
+    ASSERT_TRUE(photoline::testkit::writeBytes(disk.file("old.jpg"), "the previous result"));
+    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
+    cases.push_back({"full disk", disk.file("old.jpg"), "No space left on device"});
+    cases.push_back({"read-only filesystem", readOnly.file("o.jpg"), "Read-only file system"});
+  } else {
+    std::printf("full and read-only disk cases not run: %s\n", disk.why().c_str());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool isDevice = c.out == device;
+    const std::string before = isDevice ? "" : photoline::testkit::readFile(c.out);
+    const std::string message = "Can not write the image: cannot write " + c.out + ": " + c.reason;
+    auto expectRefused = [&](int result, const std::string& printed) {
+      EXPECT_EQ(result, -2);
+      if (c.reason.empty()) {
+        EXPECT_EQ(printed.rfind(message, 0), 0u) << printed;
+      } else {
+        EXPECT_EQ(printed, message);
+      }
+      if (!isDevice) {
+        EXPECT_EQ(photoline::testkit::readFile(c.out), before);
+      }
+    };
+    std::string printed;
+    expectRefused(printing(printed, [&] { return downsize(src, c.out, 30); }), printed);
+    expectRefused(printing(printed, [&] { return blocks(src, c.out, 30); }), printed);
+    expectRefused(printing(printed, [&] { return downsizeFile(dir.file("in.png"), c.out, 30); }), printed);
+    expectRefused(printing(printed, [&] { return downsizeFile(dir.file("deep.png"), c.out, 30); }), printed);
+  }
+  for (const std::string& folder : {dir.path(), disk.path()})
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.unknown")));
+}
+
+// An image no encoder takes (two channels) is refused, not thrown at the caller.
+TEST(Writing, AnImageTheEncoderRefusesIsRefused) {
+  ScratchDir dir;
+  const cv::Mat two = noise(40, 60, CV_8UC2, 16);
+  std::string printed;
+  EXPECT_EQ(printing(printed, [&] { return downsize(two, dir.file("o.png"), 30); }), -2);
+  EXPECT_EQ(printed.rfind("Can not write the image: cannot write " + dir.file("o.png") + ": ", 0), 0u) << printed;
+  EXPECT_EQ(printing(printed, [&] { return blocks(two, dir.file("o.png"), 30); }), -2);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(ReadImageToMat, DecodesAsStoredOrLeavesTheImageEmpty) {

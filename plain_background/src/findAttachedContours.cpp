@@ -14,6 +14,7 @@ constexpr double kBigContourArea = 3600.0;
 // 20 x 20 window from 10 pixels before to 9 after it, in x and in y.
 constexpr int kWindowBefore = 10;
 constexpr int kWindowAfter = 9;
+constexpr uchar kOutline = 255;
 
 bool nearOutline(const cv::Mat& canvas, const cv::Point& p) {
   const int top = std::max(p.y - kWindowBefore, 0);
@@ -21,21 +22,21 @@ bool nearOutline(const cv::Mat& canvas, const cv::Point& p) {
   const int left = std::max(p.x - kWindowBefore, 0);
   const int right = std::min(p.x + kWindowAfter, canvas.cols - 1);
   for (int y = top; y <= bottom; ++y) {
-    const cv::Vec3b* row = canvas.ptr<cv::Vec3b>(y);
+    const uchar* row = canvas.ptr<uchar>(y);
     for (int x = left; x <= right; ++x)
-      if (row[x][2] == 255) return true;
+      if (row[x] == kOutline) return true;
   }
   return false;
 }
 
 }  // namespace
 
-std::vector<int> findAttachedContours(cv::Size size, const Contours& contours) {
-  cv::Mat canvas = cv::Mat::zeros(size, CV_8UC3);
+std::vector<int> attachedContours(cv::Size size, const Contours& contours, const std::vector<double>& areas) {
+  cv::Mat canvas = cv::Mat::zeros(size, CV_8UC1);
   std::vector<bool> big(contours.size(), false);
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (std::fabs(cv::contourArea(contours[i])) < kBigContourArea) continue;
-    cv::drawContours(canvas, contours, static_cast<int>(i), cv::Scalar(0, 0, 255), 1, cv::LINE_8);
+    if (areas[i] < kBigContourArea) continue;
+    cv::drawContours(canvas, contours, static_cast<int>(i), cv::Scalar(kOutline), 1, cv::LINE_8);
     big[i] = true;
   }
   std::vector<int> attached;
@@ -49,6 +50,13 @@ std::vector<int> findAttachedContours(cv::Size size, const Contours& contours) {
     }
   }
   return attached;
+}
+
+std::vector<int> findAttachedContours(cv::Size size, const Contours& contours) {
+  std::vector<double> areas;
+  areas.reserve(contours.size());
+  for (const auto& c : contours) areas.push_back(std::fabs(cv::contourArea(c)));
+  return attachedContours(size, contours, areas);
 }
 
 }  // namespace photoline::flat_surround

@@ -26,8 +26,23 @@ int measureSurround(const cv::Mat& image, const std::vector<cv::Point>& points, 
 
 // Indices of the contours smaller than a "big" one that lie next to a big contour's outline.
 std::vector<int> findAttachedContours(cv::Size size, const Contours& contours);
+// The same with each contour's absolute area given (the contours drawn and
+// examined may be a squeezed form of those the areas belong to).
+std::vector<int> attachedContours(cv::Size size, const Contours& contours, const std::vector<double>& areas);
 
-// Filled pixels of a fill mask that lie outside dense clusters of small holes.
-int measureOpenArea(const cv::Mat& fillMask, const Contours& contours);
+// Filled pixels of a fill mask that lie outside dense clusters of small holes;
+// `region`, when given, holds every filled pixel.
+int measureOpenArea(const cv::Mat& fillMask, const Contours& contours, cv::Rect region = {});
+
+// A fill mask (frame set, one filled region within `region`) with the middle of
+// the long empty stretches between the region and the frame left out: its
+// contours are those of the full mask, each point moved by the lines left out
+// before it, and the clutter window sees the same pixels around every point.
+struct SqueezedMask {
+  cv::Mat mask;
+  std::vector<int> fullX, fullY;  // full-mask column and row of each squeezed one
+  Contours toFull(const Contours& contours) const;
+};
+SqueezedMask squeezeFillMask(const cv::Mat& fillMask, cv::Rect region);
 
 }  // namespace photoline::flat_surround

@@ -42,18 +42,23 @@ bool closeColours(const cv::Vec3b& a, const cv::Vec3b& b, int tolerance) {
   return true;
 }
 
-// Area a filled region keeps after the clutter test of the stage.
-int examineRegion(const cv::Mat& fillMask, int area, bool borderStage) {
+// Area a filled region (within `region` of the fill mask) keeps after the
+// clutter test of the stage. The work is done on the squeezed mask, which
+// costs the region's box rather than the whole photo.
+int examineRegion(const cv::Mat& fillMask, cv::Rect region, int area, bool borderStage) {
+  const SqueezedMask squeezed = squeezeFillMask(fillMask, region);
   Contours contours;
-  cv::findContours(fillMask.clone(), contours, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE);
+  cv::findContours(squeezed.mask, contours, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE);
   const int n = static_cast<int>(contours.size());
   if (borderStage) {
     if (n > kBorderMaxContours) return 0;
-    const int attached = static_cast<int>(findAttachedContours(fillMask.size(), contours).size());
+    std::vector<double> areas;
+    for (const auto& contour : squeezed.toFull(contours)) areas.push_back(std::fabs(cv::contourArea(contour)));
+    const int attached = static_cast<int>(attachedContours(squeezed.mask.size(), contours, areas).size());
     return n - attached > kBorderMaxUnattached ? 0 : area;
   }
   if (n > kGridMaxContours) return 0;
-  const int open = measureOpenArea(fillMask, contours);
+  const int open = measureOpenArea(fillMask, squeezed.toFull(contours), region);
   return open < kGridMinOpenArea ? 0 : open;
 }
 
@@ -82,11 +87,13 @@ int measureSurround(const cv::Mat& image, const std::vector<cv::Point>& points, 
     if (isLeftOut(i, count)) continue;
     colour[i] = work.at<cv::Vec3b>(points[i]);
     if (colour[i] == kFillColour) continue;  // inside an earlier fill (or that colour in the photo)
-    fillMask.setTo(0);
-    area[i] = cv::floodFill(work, fillMask, points[i], kFillValue, nullptr, kFillTolerance, kFillTolerance,
+    // The fill mask is clear inside its frame here: each fill clears its own box below.
+    cv::Rect filled;
+    area[i] = cv::floodFill(work, fillMask, points[i], kFillValue, &filled, kFillTolerance, kFillTolerance,
                             kFillFlags);
-    if (area[i] <= kExaminedArea) continue;
-    area[i] = examineRegion(fillMask, area[i], borderStage);
+    const cv::Rect inMask = filled + cv::Point(1, 1);
+    if (area[i] > kExaminedArea) area[i] = examineRegion(fillMask, inMask, area[i], borderStage);
+    fillMask(inMask).setTo(0);
   }
 
   // Group every point with the points of a close colour; the best group covers the most.
@@ -112,8 +119,8 @@ int measureSurround(const cv::Mat& image, const std::vector<cv::Point>& points, 
     }
   }
 
-  // The background mask: the union of the best group's fills of the untouched image.
-  fillMask.setTo(0);
+  // The background mask: the union of the best group's fills of the untouched image
+  // (the mask is clear inside its frame).
   cv::Mat source = image;  // mask-only fills leave the pixels alone
   for (int member : group[best])
     cv::floodFill(source, fillMask, points[member], kFillValue, nullptr, kFillTolerance, kFillTolerance,

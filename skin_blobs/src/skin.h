@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <opencv2/core.hpp>
+
 #include "DermaPatch/CBlobResult.h"
 
 namespace dermapatch {
@@ -21,6 +23,10 @@ inline bool isSkinCrCb(double cr, double cb) {
   return cr <= 1.5862 * cb + 20 && cr >= 0.3448 * cb + 76.2069 && cr >= 234.5652 - 4.5652 * cb &&
          cr <= 301.75 - 1.15 * cb && cr <= 432.85 - 2.2857 * cb;
 }
+
+// 255 where a pixel of the 8-bit BGR image is skin by the RGB, CrCb and hue
+// rules, 0 elsewhere.
+cv::Mat skinMask(const cv::Mat& image);
 
 // Filter blobs in place to area >= kMinSkinArea, then return copies of those
 // whose bounding box is wider and higher than kMinSkinSide pixels.

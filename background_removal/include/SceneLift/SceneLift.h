@@ -15,6 +15,13 @@
 // when a path does not fit in 254 bytes of UTF-8 (255 for a result path), the
 // folder is empty, or the photograph cannot be read; a variant whose photo
 // has no foreground, or whose tracing programs (potrace, ImageMagick convert)
-// cannot run, writes no result file. Calls that share an output folder must
-// not overlap.
+// cannot run, writes no result file.
+//
+// The four variants run at once, on up to four threads (PHOTOLINE_CUTOUT_THREADS
+// = 1 to 4 sets how many), each in its own private folder made inside
+// outputFolder; their files are renamed into outputFolder at the end, so the
+// folder ends as if the variants had run one after the other, and a link
+// planted at one of the names is replaced, never written through. Calls that
+// share an output folder should not overlap: every file lands whole, but the
+// folder then holds a mix of both calls' files.
 PHOTOLINE_API int SceneLift(wchar_t* sourcePath, wchar_t* outputFolder, int keepGreyPatches, int borderMode);

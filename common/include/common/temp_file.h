@@ -20,7 +20,9 @@ class TempFile {
 
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
-  void closeFd();  // close the descriptor, keep the file
+  // Close the descriptor, keep the file; false when close reports an error
+  // (some filesystems report a full disk only then).
+  bool closeFd();
   void keep() { keep_ = true; }
 
  private:

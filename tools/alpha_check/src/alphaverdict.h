@@ -42,8 +42,15 @@ bool isBlankAlpha(const cv::Mat& alpha);
 int verdictSum(const Verdicts& v);
 std::string verdictJson(const Verdicts& v);
 
+// The usage lines printed before an argument error, and by --help.
+extern const char* const kUsage;
+// What --help adds after them: the verdict weights and exit codes.
+extern const char* const kHelpDetails;
+
 // Checks the pair, writes the verdicts to outputPath and returns their sum;
-// kFailed (with a message) when the inputs cannot be used.
+// kFailed (with a message) when the inputs cannot be used or the verdicts
+// cannot be written. Never throws: an image the decoder refuses reads as one
+// that cannot be decoded, and a check that runs out of memory is a failure.
 int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, const std::string& outputPath);
 
 // The whole program: arguments, messages, exit code.

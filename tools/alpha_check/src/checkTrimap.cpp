@@ -2,10 +2,13 @@
 // returned as a sum of weights.
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/read_image.h"
 #include "common/replace_file.h"
 #include "alphaverdict.h"
 
@@ -20,6 +23,7 @@ constexpr int kBandSize = 50;
 const char* const kWrongTrimapMessage = "wrong trimap input, please use an RGB image with red/blue trimap";
 const char* const kWrongAlphaMessage = "wrong alpha input, the alpha image cannot be read";
 const char* const kSmallTrimapMessage = "wrong trimap input, the trimap must be at least 3 x 3 pixels";
+const char* const kNoMemoryMessage = "the check could not be completed: out of memory";
 
 cv::Mat ellipse(int size) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size)); }
 
@@ -73,10 +77,12 @@ std::string verdictJson(const Verdicts& v) {
          line("wrong_trimap_background", v.wrongBackground, false) + line("blank_alpha", v.blankAlpha, true) + "}\n";
 }
 
-int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, const std::string& outputPath) {
-  cv::Mat alpha = cv::imread(alphaPath, cv::IMREAD_GRAYSCALE);
+namespace {
+
+int checkReadable(const std::string& alphaPath, const std::string& trimapPath, const std::string& outputPath) {
+  cv::Mat alpha = imreadOrEmpty(alphaPath, cv::IMREAD_GRAYSCALE);
   // A file that cannot be decoded reads as empty, with one channel.
-  if (cv::imread(trimapPath, cv::IMREAD_UNCHANGED).channels() < 3) {
+  if (imreadOrEmpty(trimapPath, cv::IMREAD_UNCHANGED).channels() < 3) {
     std::fputs(kWrongTrimapMessage, stdout);
     return kFailed;
   }
@@ -85,7 +91,7 @@ int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, con
     return kFailed;
   }
   // The colour copy is used from here on; a fourth channel is dropped.
-  const cv::Mat trimap = cv::imread(trimapPath, cv::IMREAD_COLOR);
+  const cv::Mat trimap = imreadOrEmpty(trimapPath, cv::IMREAD_COLOR);
   if (trimap.empty()) {
     std::fputs(kWrongTrimapMessage, stdout);
     return kFailed;
@@ -125,9 +131,30 @@ int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, con
   v.wrongForeground = overlap(labelsWhere(labels, kAlphaSolid, cv::CMP_GE), clear);
   v.wrongBackground = overlap(labelsWhere(labels, kAlphaClear, cv::CMP_LE), solid);
 
-  // An output file that cannot be written is skipped silently.
-  replaceFile(outputPath, verdictJson(v));
+  // A verdict that cannot be written is a failure: the caller would read an earlier run's file.
+  std::string why;
+  if (!replaceFile(outputPath, verdictJson(v), &why)) {
+    std::fputs(why.c_str(), stdout);
+    return kFailed;
+  }
   return verdictSum(v);
+}
+
+}  // namespace
+
+int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, const std::string& outputPath) {
+  try {
+    return checkReadable(alphaPath, trimapPath, outputPath);
+  } catch (const std::bad_alloc&) {
+    std::fputs(kNoMemoryMessage, stdout);
+  } catch (const cv::Exception& e) {
+    // OpenCV reports a failed allocation as its own error.
+    std::fputs(e.code == cv::Error::StsNoMem ? kNoMemoryMessage : ("the check could not be completed: " + e.err).c_str(),
+               stdout);
+  } catch (const std::exception& e) {
+    std::fputs((std::string("the check could not be completed: ") + e.what()).c_str(), stdout);
+  }
+  return kFailed;
 }
 
 }  // namespace photoline::alphaverdict

@@ -1,6 +1,7 @@
 // alphaverdict run as a retoucher runs it, on pairs drawn here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "alphaverdict.h"
 #include "common/run_program.h"
 #include "common/temp_file.h"
+#include "bad_images.h"
 #include "test_support.h"
 
 using photoline::testkit::readFile;
@@ -272,7 +274,7 @@ TEST(Alphaverdict, InputsThatCannotBeUsed) {
   }
 }
 
-TEST(Alphaverdict, OutputFileIsReplacedWholeOrSkipped) {
+TEST(Alphaverdict, OutputFileIsReplacedWhole) {
   ScratchDir dir;
   cv::Mat labels = matchingLabels();
   labels.at<uchar>(60, 60) = 0;
@@ -288,15 +290,89 @@ TEST(Alphaverdict, OutputFileIsReplacedWholeOrSkipped) {
   EXPECT_EQ(readFile(dir.file("output.txt")),
             "{\n\"wrong_trimap_trimap\" : 0,\n\"really_wrong_trimap_trimap\" : 0,\n\"trimap_trimap_too_wide\" : 0,\n"
             "\"wrong_trimap_foreground\" : 0,\n\"wrong_trimap_background\" : 1,\n\"blank_alpha\" : 0\n}\n");
+}
 
-  // A folder that does not exist: nothing written, no message, same verdict.
-  const ProgramRun nowhere = alphaverdict({p.alpha, p.trimap, dir.file("missing/out.json")});
-  EXPECT_EQ(nowhere.exitCode, 8);
-  EXPECT_EQ(nowhere.out, "");
-
-  // No temporary file is left beside the results.
+// A verdict that cannot be written fails the run, so no caller reads an
+// earlier run's file as this run's verdict.
+TEST(Alphaverdict, AVerdictThatCannotBeWrittenIsAFailure) {
+  ScratchDir dir;
+  cv::Mat labels = matchingLabels();
+  labels.at<uchar>(60, 60) = 0;
+  const Pair p = writePair(dir, squareAlpha(), paint(labels));
+  struct Case {
+    std::string output, reason;
+  };
+  std::vector<Case> cases = {{dir.file("missing/out.json"), "No such file or directory"},
+                             {p.alpha + "/out.json", "Not a directory"}};
+  const std::string device = photoline::testkit::fullDevice(dir, "full.json");
+  if (!device.empty()) cases.push_back({device, "No space left on device"});
+  photoline::testkit::TmpfsMount disk("size=64k");
+  if (disk.available()) {
+    std::ofstream(disk.file("old.json")) << expectedJson(0);
+    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
+    cases.push_back({disk.file("old.json"), "No space left on device"});
+  } else {
+    std::printf("full-disk case not run: %s\n", disk.why().c_str());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ProgramRun run = alphaverdict({p.alpha, p.trimap, c.output});
+    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.out, "cannot write " + c.output + ": " + c.reason);
+  }
+  if (disk.available()) {
+    EXPECT_EQ(readFile(disk.file("old.json")), expectedJson(0));  // the earlier verdict, untouched
+    for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  }
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// Headers out of range make OpenCV throw while decoding: such a file is one
+// that cannot be decoded, never an abort.
+TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
+  ScratchDir dir;
+  const Pair good = writePair(dir, squareAlpha(), paint(matchingLabels()));
+  const std::string out = dir.file("out.json");
+  const std::pair<const char*, std::string> files[] = {
+      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
+      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string bad = dir.file(name);
+    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+    const ProgramRun asTrimap = alphaverdict({good.alpha, bad, out});
+    EXPECT_EQ(asTrimap.exitCode, kFailedExit);
+    EXPECT_EQ(asTrimap.out, kWrongTrimap);
+    const ProgramRun asAlpha = alphaverdict({bad, good.trimap, out});
+    EXPECT_EQ(asAlpha.exitCode, kFailedExit);
+    EXPECT_EQ(asAlpha.out, "wrong alpha input, the alpha image cannot be read");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // A 30000 x 30000 16-bit PNG asks for 7.2 GB at once: under a 2 GB limit
+  // the allocation fails inside OpenCV.
+  if (photoline::testkit::builtWithAddressSanitizer()) {
+    std::printf("memory-limit case not run: AddressSanitizer cannot run under an address-space limit\n");
+    return;
+  }
+  const std::string png = dir.file("huge.png");
+  ASSERT_TRUE(photoline::testkit::writeBytes(png, photoline::testkit::truncatedHugePng()));
+  const auto run = photoline::testkit::runCaptured({ALPHAVERDICT_PROGRAM, good.alpha, png, out}, 2048ull << 20);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, kFailedExit);
+  EXPECT_EQ(run.out, kWrongTrimap);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(Alphaverdict, HelpPrintsTheUsage) {
+  for (const char* flag : {"--help", "-h"}) {
+    const ProgramRun run = alphaverdict({flag});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, kUsage + av::kHelpDetails);
+  }
+  EXPECT_EQ(std::string(av::kUsage), kUsage);  // the failure usage is the same text
 }
 
 TEST(AlphaverdictRules, TrimapColours) {

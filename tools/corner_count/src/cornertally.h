@@ -38,7 +38,12 @@ void fitSegments(const std::vector<cv::Point2d>& points, int first, int last, do
 // "\nLevelZero" ... "\nLevelFive" for a corner count.
 const char* levelText(int corners);
 
-// The whole program: arguments, output, exit code.
+// What --help prints.
+extern const char* const kUsage;
+
+// The whole program: arguments, output, exit code. Never throws: a mask the
+// decoder refuses reads as one that cannot be read, and a count that runs
+// out of memory or a result that cannot be written is a failure (-1).
 int runCornertally(int argc, char** argv);
 
 }  // namespace photoline::cornertally

@@ -13,6 +13,7 @@
 #include "common/run_program.h"
 #include "common/temp_file.h"
 #include "cornertally.h"
+#include "bad_images.h"
 #include "test_support.h"
 
 using photoline::testkit::readFile;
@@ -105,12 +106,95 @@ TEST(Cornertally, ResultFileIsReplacedWhole) {
   std::ofstream(json) << "an earlier and much longer result that must disappear entirely\n";
   ASSERT_EQ(cornertally({mask, json}).exitCode, 0);
   EXPECT_EQ(readFile(json), "{\"ErrorMessage\":\"\",\"Auto_NumberOfConner\":4}");
-  // A folder that does not exist: no file, the run is otherwise the same.
-  const ProgramRun nowhere = cornertally({mask, dir.file("missing/result.json")});
-  EXPECT_EQ(nowhere.exitCode, 0);
-  EXPECT_NE(nowhere.out.find("\nsum points = 4"), std::string::npos);
+}
+
+// A result that cannot be written fails the run (after the count is printed,
+// instead of the level), so no caller reads an earlier run's file as this one.
+TEST(Cornertally, AResultThatCannotBeWrittenIsAFailure) {
+  ScratchDir dir;
+  const std::string mask = dir.file("mask.png"), junk = dir.file("junk.png");
+  cv::imwrite(mask, rectangleMask());
+  std::ofstream(junk) << "not an image";
+  struct Case {
+    std::string output, reason;
+  };
+  std::vector<Case> cases = {{dir.file("missing/result.json"), "No such file or directory"},
+                             {mask + "/result.json", "Not a directory"}};
+  const std::string device = photoline::testkit::fullDevice(dir, "full.json");
+  if (!device.empty()) cases.push_back({device, "No space left on device"});
+  photoline::testkit::TmpfsMount disk("size=64k");
+  const std::string earlier = "{\"ErrorMessage\":\"\",\"Auto_NumberOfConner\":7}";
+  if (disk.available()) {
+    std::ofstream(disk.file("old.json")) << earlier;
+    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
+    cases.push_back({disk.file("old.json"), "No space left on device"});
+  } else {
+    std::printf("full-disk case not run: %s\n", disk.why().c_str());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string failure = "\ncannot write " + c.output + ": " + c.reason;
+    const ProgramRun counted = cornertally({mask, c.output});
+    EXPECT_EQ(counted.exitCode, kFailedExit);
+    EXPECT_EQ(withoutTime(counted.out), "\n error = 2.000000\n auto error = 3.533126\n old size = 296; new size = 4"
+                                        "\nsum points = 4\n time" + failure);
+    const ProgramRun unreadable = cornertally({junk, c.output});
+    EXPECT_EQ(unreadable.exitCode, kFailedExit);
+    EXPECT_EQ(unreadable.out, "can not read image" + failure);
+  }
+  if (disk.available()) {
+    EXPECT_EQ(readFile(disk.file("old.json")), earlier);
+  }
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// Headers out of range make OpenCV throw while decoding: such a mask cannot
+// be read, never an abort.
+TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
+  ScratchDir dir;
+  const std::string json = dir.file("result.json");
+  const std::string unreadable = "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}";
+  const std::pair<const char*, std::string> files[] = {
+      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
+      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string bad = dir.file(name);
+    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+    const ProgramRun run = cornertally({bad, json});
+    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.out, "can not read image");
+    EXPECT_EQ(readFile(json), unreadable);
+  }
+  if (photoline::testkit::builtWithAddressSanitizer()) {
+    std::printf("memory-limit case not run: AddressSanitizer cannot run under an address-space limit\n");
+    return;
+  }
+  // Read as grey the 16-bit PNG still needs its 30000 x 30000 grey plane; a
+  // 256 MB limit leaves too little for it.
+  const std::string png = dir.file("huge.png");
+  ASSERT_TRUE(photoline::testkit::writeBytes(png, photoline::testkit::truncatedHugePng()));
+  std::filesystem::remove(json);
+  const auto run = photoline::testkit::runCaptured({CORNERTALLY_PROGRAM, png, json}, 256ull << 20);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, kFailedExit);
+  EXPECT_EQ(run.out.rfind("can not read image"), run.out.size() - std::string("can not read image").size()) << run.out;
+  EXPECT_EQ(readFile(json), unreadable);
+}
+
+TEST(Cornertally, HelpPrintsTheUsage) {
+  ScratchDir dir;
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  for (const char* flag : {"--help", "-h"}) {
+    const ProgramRun run = cornertally({flag});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, ct::kUsage);
+  }
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Cornertally, UnreadableMask) {

@@ -1,0 +1,17 @@
+#include <opencv2/imgcodecs.hpp>
+
+#include "contours/work_image.h"
+#include "scene_lift.h"
+
+namespace photoline::scenelift {
+
+bool prepareFront(const std::string& sourcePath, int borderMode, Front& front) {
+  front.photo = cv::imread(sourcePath, cv::IMREAD_COLOR);
+  if (front.photo.data == nullptr || front.photo.total() == 0) return false;
+  front.workImage = contours::reduceToWorkImage(front.photo, contours::kCutoutMaxSide);
+  front.maps = contours::buildEdgeMaps(front.workImage, borderMode);
+  front.objectPolygon = findObjectPolygon(front.maps.edgeMap, front.workImage, borderMode);
+  return true;
+}
+
+}  // namespace photoline::scenelift

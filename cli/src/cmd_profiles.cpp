@@ -1,0 +1,57 @@
+// photoline profiles: the built-in rule profiles, listed or printed whole, and
+// the verdict that `photoline check --profile` adds to each photo's line.
+#ifdef PHOTOLINE_HAS_RuleBook
+#include "RuleBook/RuleBook.h"
+#include "cli.h"
+#include "commands.h"
+#include "output.h"
+
+namespace photoline::cli {
+namespace {
+
+int runProfiles(const Args& args) {
+  if (args.positional.empty()) {
+    for (const auto& name : verdict::builtinProfileNames()) {
+      const verdict::ProfileLoad load = verdict::loadProfile(name);
+      emit(Json::object().set("name", name).set("description", load.profile.description));
+    }
+    return kExitOk;
+  }
+  const verdict::Profile profile = loadProfileOption(args.positional[0]);
+  // Indented, to start a profile file of one's own from it.
+  writeStdout(verdict::profileJson(profile).dump(2) + "\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+verdict::Profile loadProfileOption(const std::string& nameOrFile) {
+  verdict::ProfileLoad load = verdict::loadProfile(nameOrFile);
+  if (!load.ok) throw UsageError(load.error);
+  return std::move(load.profile);
+}
+
+void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options) {
+  const verdict::CheckOptions& o = profile.options;
+  if (o.backgroundColorSet) options.backgroundColor = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
+  options.backgroundTolerance = o.backgroundTolerance;
+}
+
+bool addVerdict(Json& line, const verdict::Profile& profile) {
+  const verdict::Verdict v = verdict::evaluateVerdict(profile, line.toLibrary());
+  line.set("verdict", Json::fromLibrary(verdict::verdictJson(v)));
+  return v.pass;
+}
+
+Command profilesCommand() {
+  return {"profiles",
+          "[NAME|FILE]",
+          "the built-in rule profiles for check --profile, one line each; with a name or file, that profile as JSON",
+          {},
+          0,
+          1,
+          runProfiles};
+}
+
+}  // namespace photoline::cli
+#endif  // PHOTOLINE_HAS_RuleBook

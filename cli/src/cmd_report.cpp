@@ -1,0 +1,57 @@
+// photoline report: the batch report site of a file of check lines, and the
+// same written at the end of `photoline check --report DIR`.
+#ifdef PHOTOLINE_HAS_BatchReport
+#include <iostream>
+#include <optional>
+
+#include "BatchReport/BatchReport.h"
+#include "cli.h"
+#include "commands.h"
+
+namespace photoline::cli {
+namespace {
+
+int runReport(const Args& args) {
+  // CHECK.jsonl -o DIR (short options are not options to the parser) or --out DIR.
+  std::vector<std::string> inputs;
+  std::optional<std::string> dir = args.value("out");
+  for (std::size_t i = 0; i < args.positional.size(); ++i) {
+    if (args.positional[i] == "-o") {
+      if (i + 1 >= args.positional.size()) throw UsageError("-o needs a folder");
+      dir = args.positional[++i];
+    } else {
+      inputs.push_back(args.positional[i]);
+    }
+  }
+  if (!dir || dir->empty()) throw UsageError("-o DIR names the report's folder");
+  if (inputs.size() != 1) throw UsageError("one file of check lines");
+  const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, {});
+  if (!r.ok) throw InputError(r.error);
+  emit(Json::object().set("report", r.indexPath).set("photos", r.photos));
+  return kExitOk;
+}
+
+}  // namespace
+
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir) {
+  const report::ReportResult r = report::writeReport(lines, dir, {});
+  if (!r.ok) {
+    std::cerr << "photoline check: " << r.error << "\n";
+    return false;
+  }
+  std::cerr << "photoline check: report of " << r.photos << " photos in " << r.indexPath << "\n";
+  return true;
+}
+
+Command reportCommand() {
+  return {"report",
+          "CHECK.jsonl -o|--out DIR",
+          "a static report site of check lines (index.html, thumbnails, cut-out variants), opened from disk",
+          {{"out", true}},
+          1,
+          3,
+          runReport};
+}
+
+}  // namespace photoline::cli
+#endif  // PHOTOLINE_HAS_BatchReport

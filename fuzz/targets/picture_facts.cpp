@@ -1,0 +1,15 @@
+// GetPictureFacts on a file of any kind: every reading route by extension.
+#include "PictureFacts/PictureFacts.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  photoline::fuzz::quietEnvironment();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  photoline::fuzz::FuzzFile file(data, size);
+  if (!file.ok) return 0;
+  GetPictureFacts(file.widePath.data());
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The line's image reader: FreeImage_ReadImage (record released again) and
+// ReadImageToMat as the file downsampler calls it.
+#include <exception>
+
+#include <opencv2/core.hpp>
+
+#include "fuzz_input.h"
+#include "picture_intake/PictureIntake.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  photoline::fuzz::quietEnvironment();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  photoline::fuzz::FuzzFile file(data, size);
+  if (!file.ok) return 0;
+  if (!file.secondRole) {
+    ReleaseImageData(FreeImage_ReadImage(file.widePath.data(), 0));
+    return 0;
+  }
+  cv::Mat image;
+  try {
+    ReadImageToMat(file.widePath.data(), image, -1);
+  } catch (const std::exception&) {
+    // An OpenCV refusal leaves the image empty; its callers catch it.
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the module's units share: NumPy images as OpenCV matrices and back,
+// paths as the wide strings the exports take, and dictionaries with the CLI's keys.
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+namespace photoline::python {
+
+namespace py = pybind11;
+
+// The sample types an argument accepts.
+enum class Depth { U8, U8OrU16 };
+
+// An image argument as a matrix header over the array's own memory (no copy):
+// H x W (grey) or H x W x C with C in 1..4, C-contiguous, uint8 (or uint16
+// where the export takes it). TypeError / ValueError naming the argument otherwise.
+cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8);
+
+// A matrix as a new NumPy array that owns it (no copy of the pixels); None for an empty one.
+py::object arrayFromMat(const cv::Mat& image);
+
+// A str, bytes or os.PathLike path as the bytes the file system sees (str is
+// encoded the way Python encodes file names, so undecodable bytes come back).
+std::string pathBytes(const py::handle& path, const char* argument);
+
+// Those bytes as the wide path the exports take.
+std::wstring widePath(const std::string& bytes);
+
+// A str for a path the module hands back (decoded as Python decodes file names).
+py::object pathObject(const std::string& bytes);
+
+void bindExports(py::module_& m);
+void bindBatch(py::module_& m);
+
+}  // namespace photoline::python

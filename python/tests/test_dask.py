@@ -1,0 +1,64 @@
+"""Batches on a local Dask cluster: the same bytes as `photoline check`, and no photo lost to a dying worker."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+
+import pytest
+
+distributed = pytest.importorskip("distributed")
+
+import photoline.dask  # noqa: E402
+from conftest import CLI, PHOTOS, sample  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                       silence_logs=50)
+    with distributed.Client(cluster) as c:
+        yield c
+    cluster.close()
+
+
+def cli_bytes(paths):
+    done = subprocess.run([CLI, "check", "--jobs", "2", *paths], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return done.stdout
+
+
+def test_cluster_output_is_byte_identical_to_the_cli(client, tmp_path):
+    paths = [sample(p) for p in PHOTOS] + [str(tmp_path / "missing.jpg")]
+    out = tmp_path / "out.jsonl"
+    batch = photoline.dask.check(paths, client, group=2)
+    assert batch.to_jsonl(out) == len(paths)
+    assert out.read_bytes() == cli_bytes(paths)
+
+
+def test_a_worker_killed_mid_batch_loses_no_photo(client, tmp_path):
+    photos = []
+    for i in range(40):
+        p = tmp_path / f"p{i:02d}.jpg"
+        shutil.copy(sample(PHOTOS[i % len(PHOTOS)]) if PHOTOS[i % len(PHOTOS)].endswith(".jpg") else sample("plant.jpg"), p)
+        photos.append(str(p))
+    batch = photoline.dask.check(photos, client)
+    lines = batch.lines()
+    first = next(lines)
+    pids = list(client.run(os.getpid).values())
+    os.kill(pids[0], signal.SIGKILL)
+    rest = list(lines)
+    records = [__import__("json").loads(line) for line in [first] + rest]
+    assert [r["path"] for r in records] == photos
+    assert not any("error" in r for r in records)
+
+
+def test_command_line_writes_the_lines_and_the_cli_exit_code(client, tmp_path):
+    address = client.scheduler.address
+    paths = [sample("plant.jpg"), sample("rocket.jpg")]
+    done = subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", address, *paths],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert done.returncode == 0, done.stderr.decode()
+    assert done.stdout == cli_bytes(paths)
+    missing = subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", address,
+                              str(tmp_path / "gone.jpg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    assert missing.returncode == 1

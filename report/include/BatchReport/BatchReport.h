@@ -1,0 +1,37 @@
+#pragma once
+// The batch report: a static site (index.html, its script, style, data and
+// thumbnails) that shows the check lines of a batch at a glance, opened from
+// disk without a server or any network request.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "photoline/export.h"
+
+namespace photoline::report {
+
+struct ReportOptions {
+  int thumbnailSide = 320;  // longer side of a photo's thumbnail, in pixels
+  int variantSide = 160;    // longer side of a cut-out variant's thumbnail
+};
+
+struct ReportResult {
+  bool ok = false;
+  std::string error;       // what went wrong when ok is false
+  std::size_t photos = 0;  // cards written
+  std::string indexPath;   // outDir/index.html
+};
+
+// Write the report of these check lines into outDir (made when missing).
+// Photo and cut-out paths in the lines are read as given (relative to the
+// current folder when relative). Files of an earlier report there are replaced.
+PHOTOLINE_API ReportResult writeReport(const std::vector<nlohmann::ordered_json>& checkLines,
+                                       const std::string& outDir, const ReportOptions& options);
+
+// The same for a file of check lines (one JSON object per line, blank lines skipped);
+// a line that is not a JSON object is an error naming the file and the line.
+PHOTOLINE_API ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir,
+                                               const ReportOptions& options);
+
+}  // namespace photoline::report

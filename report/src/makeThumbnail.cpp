@@ -1,0 +1,39 @@
+// Thumbnails with the suite's own downsampler, so the report shows what the
+// line's own resampling gives.
+#include <algorithm>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Downsizer/Downsizer.h"
+#include "common/paths.h"
+#include "report.h"
+
+namespace photoline::report {
+
+Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, int side) {
+  Thumbnail t;
+  cv::Mat image;
+  try {
+    image = cv::imread(source, cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    return t;
+  }
+  if (image.empty()) return t;
+  t.width = image.cols;
+  t.height = image.rows;
+  cv::Mat grey;
+  cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+  double lowest = 0;
+  cv::minMaxLoc(grey, &lowest);
+  t.blank = lowest >= 250;
+  if (std::max(image.cols, image.rows) <= side) {
+    t.ok = cv::imwrite(outFile, image);
+    return t;
+  }
+  std::wstring wide = widenPath(outFile);
+  t.ok = Downsizer(image, wide.data(), side, zkResamplingArea) == 1;
+  return t;
+}
+
+}  // namespace photoline::report

@@ -1,0 +1,93 @@
+// What a card shows of one check line: names, verdict, the product box, the
+// key measurements and the cut-out variants.
+#include <cmath>
+
+#include "RuleBook/RuleBook.h"
+#include "common/paths.h"
+#include "report.h"
+
+namespace photoline::report {
+namespace {
+
+const Json& at(const Json& line, const char* check, const char* key) {
+  static const Json kNull;
+  const auto c = line.find(check);
+  if (c == line.end() || !c->is_object()) return kNull;
+  const auto v = c->find(key);
+  return v == c->end() ? kNull : *v;
+}
+
+Json rounded(const Json& v) {
+  if (!v.is_number_float()) return v;
+  return std::round(v.get<double>() * 1000.0) / 1000.0;
+}
+
+}  // namespace
+
+std::vector<std::string> variantFiles(const Json& line) {
+  std::vector<std::string> files(4);
+  const Json& results = at(line, "cutout", "results");
+  if (!results.is_array()) return files;
+  for (const auto& r : results) {
+    if (!r.is_string()) continue;
+    const std::string name = fileNameOf(r.get<std::string>());
+    // result1_<photo> .. result4_<photo>
+    if (name.size() > 7 && name.compare(0, 6, "result") == 0 && name[7] == '_' && name[6] >= '1' && name[6] <= '4')
+      files[name[6] - '1'] = r.get<std::string>();
+  }
+  return files;
+}
+
+Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
+               const std::vector<std::pair<Thumbnail, std::string>>& variants) {
+  Json p = Json::object();
+  const std::string path = line.contains("path") && line["path"].is_string() ? line["path"].get<std::string>() : "";
+  p["i"] = index;
+  p["path"] = path;
+  p["name"] = fileNameOf(path);
+  p["error"] = line.contains("error") ? line["error"] : Json();
+  p["thumb"] = thumb.ok ? Json(thumbFile) : Json();
+  p["w"] = thumb.width;
+  p["h"] = thumb.height;
+  // The product's margins as a box on the thumbnail, when they were measured.
+  Json box;
+  const Json &l = at(line, "bagMargins", "left"), &t = at(line, "bagMargins", "top"),
+             &r = at(line, "bagMargins", "right"), &b = at(line, "bagMargins", "bottom");
+  if (thumb.width > 0 && l.is_number() && t.is_number() && r.is_number() && b.is_number() &&
+      !(l == 0 && t == 0 && r == 0 && b == 0))
+    box = {l, t, r, b};
+  p["box"] = box;
+  if (const auto v = line.find("verdict"); v != line.end() && v->is_object()) {
+    Json verdict = Json::object();
+    verdict["pass"] = v->value("pass", false);
+    verdict["failed"] = v->contains("failed") && (*v)["failed"].is_array() ? (*v)["failed"] : Json::array();
+    p["verdict"] = verdict;
+  } else {
+    p["verdict"] = nullptr;
+  }
+  p["m"] = {
+      {"focus", rounded(at(line, "focus", "grade"))},
+      {"plain", rounded(at(line, "plainBackground", "score"))},
+      {"grade", rounded(at(line, "grade", "grade"))},
+      {"rate", rounded(at(line, "backgroundRate", "rate"))},
+      {"fill", verdict::measureOf("fill", line)},
+      {"side", verdict::measureOf("longestSide", line)},
+      {"under", rounded(at(line, "exposure", "under"))},
+      {"border", at(line, "border", "found")},
+      {"skin", rounded(at(line, "skin", "skinPercent"))},
+      {"profile", verdict::measureOf("colourProfile", line)},
+  };
+  if (line.contains("cutout")) {
+    Json cut = Json::array();
+    for (const auto& [t2, file] : variants) {
+      if (file.empty())
+        cut.push_back(nullptr);
+      else
+        cut.push_back({{"thumb", file}, {"blank", t2.blank}});
+    }
+    p["cut"] = cut;
+  }
+  return p;
+}
+
+}  // namespace photoline::report

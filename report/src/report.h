@@ -1,0 +1,32 @@
+#pragma once
+// Internals of the batch report: thumbnails, the page's data, and the page itself.
+#include <string>
+
+#include "BatchReport/BatchReport.h"
+
+namespace photoline::report {
+
+using Json = nlohmann::ordered_json;
+
+// A thumbnail of an image file, written as outDir/name with the suite's
+// downsampler (copied at its own size when it is already small enough).
+struct Thumbnail {
+  bool ok = false;
+  int width = 0, height = 0;  // of the source image
+  bool blank = false;         // every pixel nearly white: nothing was cut out
+};
+Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, int side);
+
+// What the page shows of one check line (the thumbnail files already named).
+Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
+               const std::vector<std::pair<Thumbnail, std::string>>& variants);
+
+// The cut-out result files of a line by variant (1..4), "" where there is none.
+std::vector<std::string> variantFiles(const Json& line);
+
+// The fixed files of the site.
+extern const char* const kIndexHtml;
+extern const char* const kReportCss;
+extern const char* const kReportJs;
+
+}  // namespace photoline::report

@@ -1,0 +1,115 @@
+// Write the batch report: thumbnails in parallel, then the data file and the
+// fixed page files, each replaced whole.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/paths.h"
+#include "common/replace_file.h"
+#include "report.h"
+
+namespace photoline::report {
+namespace {
+
+std::string numbered(std::size_t index, const char* suffix) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%05zu%s.jpg", index + 1, suffix);
+  return name;
+}
+
+ReportResult fail(const std::string& message) {
+  ReportResult r;
+  r.error = message;
+  return r;
+}
+
+ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir, const ReportOptions& options) {
+  std::error_code ec;
+  const std::string thumbDir = joinPath(outDir, "thumbs");
+  std::filesystem::create_directories(thumbDir, ec);
+  if (ec) return fail("cannot create folder " + thumbDir + ": " + ec.message());
+
+  // Thumbnails of every photo and its cut-out variants, photos shared out over the cores.
+  const std::size_t n = lines.size();
+  std::vector<Json> photos(n);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+      const Json& line = lines[i];
+      const std::string path = line.contains("path") && line["path"].is_string() ? line["path"].get<std::string>() : "";
+      const std::string thumbName = "thumbs/" + numbered(i, "");
+      Thumbnail thumb;
+      if (!line.contains("error") && !path.empty())
+        thumb = makeThumbnail(path, joinPath(outDir, thumbName), std::max(1, options.thumbnailSide));
+      std::vector<std::pair<Thumbnail, std::string>> variants;
+      const std::vector<std::string> files = variantFiles(line);
+      for (std::size_t v = 0; v < files.size(); ++v) {
+        const std::string name = "thumbs/" + numbered(i, ("_" + std::to_string(v + 1)).c_str());
+        Thumbnail t;
+        if (!files[v].empty()) t = makeThumbnail(files[v], joinPath(outDir, name), std::max(1, options.variantSide));
+        variants.emplace_back(t, t.ok ? name : "");
+      }
+      photos[i] = photoData(line, i, thumb, thumbName, variants);
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(n, 1));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+
+  Json profile;
+  for (const auto& line : lines)
+    if (line.contains("verdict") && line["verdict"].is_object() && line["verdict"].contains("profile")) {
+      profile = line["verdict"]["profile"];
+      break;
+    }
+  Json data = {{"profile", profile}, {"photos", photos}};
+  // ASCII only, with every string escaped by the JSON writer: the data file
+  // is a script, and nothing in it can end the string it sits in.
+  const std::string script = "window.PHOTOLINE_REPORT = " +
+                             data.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + ";\n";
+  const std::pair<const char*, std::string> files[] = {
+      {"data.js", script}, {"report.js", kReportJs}, {"report.css", kReportCss}, {"index.html", kIndexHtml}};
+  for (const auto& [name, content] : files)
+    if (!replaceFile(joinPath(outDir, name), content)) return fail("cannot write " + joinPath(outDir, name));
+
+  ReportResult result;
+  result.ok = true;
+  result.photos = n;
+  result.indexPath = joinPath(outDir, "index.html");
+  return result;
+}
+
+}  // namespace
+
+ReportResult writeReport(const std::vector<Json>& checkLines, const std::string& outDir, const ReportOptions& options) {
+  try {
+    return writeAll(checkLines, outDir, options);
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the report: ") + e.what());
+  }
+}
+
+ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir, const ReportOptions& options) {
+  std::ifstream in(checkFile, std::ios::binary);
+  if (!in) return fail("cannot read " + checkFile);
+  std::vector<Json> lines;
+  std::string text;
+  for (std::size_t number = 1; std::getline(in, text); ++number) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json line;
+    try {
+      line = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+      return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
+    }
+    if (!line.is_object()) return fail(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
+    lines.push_back(std::move(line));
+  }
+  return writeReport(lines, outDir, options);
+}
+
+}  // namespace photoline::report

@@ -1,0 +1,90 @@
+// The report site: its files, the data of each card, and nothing that could
+// leave the disk or run as markup.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "BatchReport/BatchReport.h"
+#include "product_shots.h"
+#include "test_support.h"
+
+namespace photoline::report {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(Report, WritesThePageDataAndThumbnails) {
+  testkit::ScratchDir dir;
+  const std::string photo = dir.file("shot.png");
+  testkit::ProductShot shot;
+  shot.width = 800;
+  shot.height = 600;
+  cv::imwrite(photo, testkit::drawProductShot(shot));
+  const std::string first = dir.file("result1_shot.png");
+  cv::imwrite(first, testkit::drawProductShot(shot));
+  const std::string blank = dir.file("result2_shot.png");
+  cv::imwrite(blank, cv::Mat(600, 800, CV_8UC3, cv::Scalar(255, 255, 255)));
+  const std::vector<Json> lines = {
+      Json::parse(R"({"path": ")" + photo + R"(", "bagMargins": {"result": 0, "left": 40, "top": 90, "right": 35, "bottom": 60},
+        "cutout": {"result": 0, "results": [")" + first + R"(", ")" + blank + R"("]},
+        "verdict": {"profile": "marketplace-main", "pass": false, "failed": [{"rule": "<b>x</b>", "value": "</script><img src=x>", "limit": 1, "reason": "r"}]}})"),
+      Json::parse(R"({"path": "missing.jpg", "error": "cannot read image: missing.jpg"})")};
+  const ReportResult r = writeReport(lines, dir.file("site"), {});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.photos, 2u);
+  EXPECT_EQ(r.indexPath, dir.file("site") + "/index.html");
+
+  const cv::Mat thumb = cv::imread(dir.file("site/thumbs/00001.jpg"));
+  ASSERT_FALSE(thumb.empty());
+  EXPECT_EQ(thumb.cols, 320);
+  EXPECT_EQ(thumb.rows, 240);
+  EXPECT_FALSE(cv::imread(dir.file("site/thumbs/00001_2.jpg")).empty());
+  EXPECT_TRUE(cv::imread(dir.file("site/thumbs/00002.jpg")).empty());
+
+  const std::string js = testkit::readFile(dir.file("site/data.js"));
+  const std::string prefix = "window.PHOTOLINE_REPORT = ";
+  ASSERT_EQ(js.rfind(prefix, 0), 0u);
+  // Plain ASCII, and the markup-looking strings stay data.
+  for (const unsigned char c : js) ASSERT_LT(c, 0x80);
+  const Json data = Json::parse(js.substr(prefix.size(), js.rfind(';') - prefix.size()));
+  EXPECT_EQ(data["profile"], "marketplace-main");
+  const Json& p = data["photos"][0];
+  EXPECT_EQ(p["thumb"], "thumbs/00001.jpg");
+  EXPECT_EQ(p["box"], Json::parse("[40, 90, 35, 60]"));
+  EXPECT_EQ(p["w"], 800);
+  EXPECT_EQ(p["cut"][0]["thumb"], "thumbs/00001_1.jpg");
+  EXPECT_EQ(p["cut"][0]["blank"], false);
+  EXPECT_EQ(p["cut"][1]["blank"], true);
+  EXPECT_TRUE(p["cut"][2].is_null());
+  EXPECT_EQ(p["verdict"]["failed"][0]["value"], "</script><img src=x>");
+  EXPECT_TRUE(data["photos"][1]["thumb"].is_null());
+  EXPECT_EQ(data["photos"][1]["error"], "cannot read image: missing.jpg");
+
+  // No address outside the folder, and a policy that forbids any.
+  const std::string html = testkit::readFile(dir.file("site/index.html"));
+  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+  for (const char* f : {"index.html", "report.js", "report.css"}) {
+    const std::string text = testkit::readFile(dir.file(std::string("site/") + f));
+    EXPECT_EQ(text.find("http:"), std::string::npos) << f;
+    EXPECT_EQ(text.find("https:"), std::string::npos) << f;
+    EXPECT_EQ(text.find("innerHTML"), std::string::npos) << f;
+  }
+}
+
+TEST(Report, ReadsALineFileAndNamesABadLine) {
+  testkit::ScratchDir dir;
+  std::ofstream(dir.file("ok.jsonl")) << R"({"path": "a.jpg", "error": "cannot read image: a.jpg"})" << "\n\n";
+  const ReportResult ok = writeReportFromFile(dir.file("ok.jsonl"), dir.file("site"), {});
+  ASSERT_TRUE(ok.ok) << ok.error;
+  EXPECT_EQ(ok.photos, 1u);
+  std::ofstream(dir.file("bad.jsonl")) << R"({"path": "a.jpg"})" << "\n[1]\n";
+  const ReportResult bad = writeReportFromFile(dir.file("bad.jsonl"), dir.file("site2"), {});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find(dir.file("bad.jsonl") + ": line 2"), std::string::npos) << bad.error;
+  EXPECT_FALSE(writeReportFromFile(dir.file("none.jsonl"), dir.file("site3"), {}).ok);
+}
+
+}  // namespace
+}  // namespace photoline::report

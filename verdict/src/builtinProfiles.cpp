@@ -1,0 +1,70 @@
+// The profiles that ship with the suite. Their limits were set on real photos
+// and on composed shots (see the README's table of built-in profiles).
+#include "verdict.h"
+
+namespace photoline::verdict {
+namespace {
+
+struct Builtin {
+  const char* name;
+  const char* text;
+};
+
+const Builtin kBuiltins[] = {
+    {"marketplace-main", R"({
+  "name": "marketplace-main",
+  "description": "Main image of a marketplace listing: the product alone on pure white, filling the frame, large, sharp, sRGB, JPEG or PNG.",
+  "options": {"backgroundRate": {"color": [255, 255, 255], "tolerance": 0}},
+  "rules": [
+    {"rule": "white background", "measure": "backgroundRate.rate", "compare": ">=", "limit": 0.2,
+     "reason": "The background must be pure white (255, 255, 255): at least a fifth of the border frame is exactly white."},
+    {"rule": "product fills the frame", "measure": "fill", "compare": ">=", "limit": 0.85,
+     "reason": "The product must fill at least 85 % of the frame along its longer side."},
+    {"rule": "longest side", "measure": "longestSide", "compare": ">=", "limit": 1000,
+     "reason": "The image must be at least 1000 pixels on its longest side so that buyers can zoom."},
+    {"rule": "no border", "measure": "border.found", "compare": "==", "limit": false,
+     "reason": "No border or frame around the picture."},
+    {"rule": "sharp focus", "measure": "focus.grade", "compare": ">=", "limit": 2,
+     "reason": "The product must be in sharp focus (focus grade 2)."},
+    {"rule": "colour profile", "measure": "colourProfile", "compare": "contains", "limit": ["sRGB", "none"],
+     "reason": "Colours are shown as sRGB: the image carries an sRGB profile or none."},
+    {"rule": "file format", "measure": "format", "compare": "in", "limit": ["jpeg", "png"],
+     "reason": "The file must be a JPEG or a PNG."},
+    {"rule": "no watermark", "measure": "watermark.result", "compare": "<", "limit": 10,
+     "reason": "No watermark or logo over the picture (checked against the mark given with --mark).", "skipWhenAbsent": true}
+  ]
+}
+)"},
+    {"catalogue-plain", R"({
+  "name": "catalogue-plain",
+  "description": "Catalogue picture on a plain background of any colour: clean background, in focus, not under-exposed.",
+  "rules": [
+    {"rule": "plain background", "measure": "plainBackground.score", "compare": ">=", "limit": 50,
+     "reason": "One plain background colour must cover at least half of the picture."},
+    {"rule": "background grade", "measure": "grade.grade", "compare": ">=", "limit": 80,
+     "reason": "The background must be even and clean (background grade at least 80 of 100)."},
+    {"rule": "in focus", "measure": "focus.grade", "compare": ">=", "limit": 1,
+     "reason": "The product must show sharp detail (focus grade at least 1)."},
+    {"rule": "not under-exposed", "measure": "exposure.under", "compare": "<=", "limit": 50,
+     "reason": "The picture must not be under-exposed (under-exposure level at most 50 of 100; not rated with an alpha channel).",
+     "skipWhenAbsent": true}
+  ]
+}
+)"},
+};
+
+}  // namespace
+
+std::vector<std::string> builtinProfileNames() {
+  std::vector<std::string> names;
+  for (const auto& b : kBuiltins) names.push_back(b.name);
+  return names;
+}
+
+std::string builtinProfileText(const std::string& name) {
+  for (const auto& b : kBuiltins)
+    if (name == b.name) return b.text;
+  return "";
+}
+
+}  // namespace photoline::verdict

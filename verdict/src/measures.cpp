@@ -1,0 +1,218 @@
+// The measures a rule can name: every scalar value of a check line by its key
+// path, and a few measures derived from them.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "verdict.h"
+
+namespace photoline::verdict {
+namespace {
+
+using T = MeasureType;
+
+// Key paths of the check line, by check, with the type of their value.
+const std::vector<MeasureSpec>& keyPaths() {
+  static const std::vector<MeasureSpec> paths = [] {
+    struct Check {
+      const char* key;
+      std::vector<std::pair<const char*, T>> fields;
+    };
+    const std::vector<Check> checks = {
+        {"complexity", {{"result", T::Number}, {"cornerScore", T::Number}}},
+        {"plainBackground", {{"score", T::Number}}},
+        {"grade",
+         {{"found", T::Number}, {"transparent", T::Number}, {"red", T::Number}, {"green", T::Number},
+          {"blue", T::Number}, {"varianceRed", T::Number}, {"varianceGreen", T::Number},
+          {"varianceBlue", T::Number}, {"grade", T::Number}, {"top", T::Number}, {"bottom", T::Number},
+          {"left", T::Number}, {"right", T::Number}}},
+        {"backgroundRate",
+         {{"result", T::Number}, {"setParams", T::Bool}, {"rate", T::Number}, {"R", T::Number},
+          {"G", T::Number}, {"B", T::Number}, {"isTrans", T::Bool}}},
+        {"bagMargins",
+         {{"result", T::Number}, {"left", T::Number}, {"top", T::Number}, {"right", T::Number},
+          {"bottom", T::Number}}},
+        {"focus", {{"grade", T::Number}}},
+        {"border", {{"result", T::Number}, {"found", T::Bool}}},
+        {"exposure", {{"result", T::Number}, {"over", T::Number}, {"under", T::Number}}},
+        {"skin", {{"result", T::Number}, {"hasSkin", T::Bool}, {"skinPercent", T::Number}}},
+        {"info",
+         {{"width", T::Number}, {"height", T::Number}, {"channels", T::Number}, {"interlace", T::Number},
+          {"jpegProbeValue", T::Number}, {"bitDepth", T::Number}, {"bitsPerPixel", T::Number},
+          {"reserved1", T::Number}, {"colorType", T::Number}, {"profile.status", T::Number},
+          {"profile.name", T::String}, {"reserved2", T::Number}, {"transparent", T::Bool},
+          {"status", T::Number}}},
+        {"watermark", {{"result", T::Number}}},
+        {"cutout", {{"result", T::Number}}},
+    };
+    std::vector<MeasureSpec> all{{"path", T::String}};
+    for (const auto& c : checks)
+      for (const auto& [field, type] : c.fields) all.push_back({std::string(c.key) + "." + field, type});
+    return all;
+  }();
+  return paths;
+}
+
+// Measures that are not one key of the line.
+const std::vector<MeasureSpec>& derived() {
+  static const std::vector<MeasureSpec> measures = {
+      {"longestSide", T::Number}, {"shortestSide", T::Number}, {"fill", T::Number},
+      {"colourProfile", T::String}, {"format", T::String},
+  };
+  return measures;
+}
+
+// The value at a dotted key path, or null.
+Json atPath(const Json& line, const std::string& path) {
+  const Json* node = &line;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = path.find('.', start);
+    const std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!node->is_object()) return nullptr;
+    const auto it = node->find(key);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+    if (dot == std::string::npos) return *node;
+    start = dot + 1;
+  }
+}
+
+// The check a key path belongs to, as measured on this line.
+Measured fromCheck(const Json& line, const std::string& check) {
+  Measured m;
+  if (line.contains("error")) {  // the photo itself could not be read
+    m.failed = true;
+    m.value = line["error"].is_string() ? line["error"] : Json("error");
+    return m;
+  }
+  const auto it = line.find(check);
+  if (it == line.end()) {
+    m.absent = true;
+    return m;
+  }
+  if (it->is_object() && it->contains("error")) {
+    m.failed = true;
+    m.value = (*it)["error"].is_string() ? (*it)["error"] : Json("error");
+  }
+  return m;
+}
+
+// A value of the line, failing when its check failed.
+Measured readPath(const Json& line, const std::string& path) {
+  Measured m = fromCheck(line, path.substr(0, path.find('.')));
+  if (!m.failed && !m.absent) m.value = atPath(line, path);
+  return m;
+}
+
+bool isNumber(const Json& v) { return v.is_number(); }
+
+Measured sides(const Json& line, bool longest) {
+  const Measured w = readPath(line, "info.width"), h = readPath(line, "info.height");
+  if (w.failed || w.absent) return w;
+  if (!isNumber(w.value) || !isNumber(h.value)) return {};
+  const double a = w.value.get<double>(), b = h.value.get<double>();
+  Measured m;
+  m.value = static_cast<std::int64_t>(longest ? std::max(a, b) : std::min(a, b));
+  return m;
+}
+
+// How far the product reaches across the frame, as a share of the frame, in
+// the direction where it reaches farthest: 1 - (left + right) / width or
+// 1 - (top + bottom) / height from the product margins, whichever is larger,
+// rounded to three decimals. Negative margins (the product touching an edge)
+// count as 0. All four margins 0 means no product was found: null.
+Measured fill(const Json& line) {
+  Measured m = readPath(line, "bagMargins.left");
+  if (m.failed || m.absent) return m;
+  const Measured size = readPath(line, "info.width");
+  if (size.failed || size.absent) return size;
+  const Json w = atPath(line, "info.width"), h = atPath(line, "info.height");
+  const Json l = atPath(line, "bagMargins.left"), t = atPath(line, "bagMargins.top"),
+             r = atPath(line, "bagMargins.right"), b = atPath(line, "bagMargins.bottom");
+  m.value = nullptr;
+  for (const Json* v : {&w, &h, &l, &t, &r, &b})
+    if (!isNumber(*v)) return m;
+  const double width = w.get<double>(), height = h.get<double>();
+  const double left = std::max(0.0, l.get<double>()), top = std::max(0.0, t.get<double>()),
+               right = std::max(0.0, r.get<double>()), bottom = std::max(0.0, b.get<double>());
+  if (width <= 0 || height <= 0) return m;
+  if (l.get<double>() == 0 && t.get<double>() == 0 && r.get<double>() == 0 && b.get<double>() == 0) return m;
+  const double across = std::clamp(1.0 - (left + right) / width, 0.0, 1.0);
+  const double down = std::clamp(1.0 - (top + bottom) / height, 0.0, 1.0);
+  m.value = std::round(std::max(across, down) * 1000.0) / 1000.0;
+  return m;
+}
+
+// The colour profile's name, "none" when the file carries none.
+Measured colourProfile(const Json& line) {
+  Measured m = readPath(line, "info.profile.name");
+  if (m.value.is_string() && !m.failed && m.value.get<std::string>().empty()) m.value = "none";
+  return m;
+}
+
+// The file format by the photo's file name: "jpeg" (.jpg, .jpeg, .jpe), else the
+// extension in lower case ("png", "tiff" for .tif too; "" without one).
+Measured format(const Json& line) {
+  Measured m;
+  if (!line.contains("path") || !line["path"].is_string()) return m;
+  const std::string path = line["path"].get<std::string>();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "jpg" || ext == "jpe") ext = "jpeg";
+  if (ext == "tif") ext = "tiff";
+  m.value = ext;
+  return m;
+}
+
+}  // namespace
+
+const MeasureSpec* findMeasure(const std::string& name) {
+  for (const auto* list : {&keyPaths(), &derived()})
+    for (const auto& spec : *list)
+      if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+std::vector<std::string> measureNames() {
+  std::vector<std::string> names;
+  for (const auto* list : {&keyPaths(), &derived()})
+    for (const auto& spec : *list) names.push_back(spec.name);
+  return names;
+}
+
+Measured readMeasure(const MeasureSpec& spec, const Json& line) {
+  if (spec.name == "longestSide") return sides(line, true);
+  if (spec.name == "shortestSide") return sides(line, false);
+  if (spec.name == "fill") return fill(line);
+  if (spec.name == "colourProfile") return colourProfile(line);
+  if (spec.name == "format") return format(line);
+  if (spec.name == "path") {
+    Measured m;
+    m.value = atPath(line, "path");
+    return m;
+  }
+  return readPath(line, spec.name);
+}
+
+Json measureOf(const std::string& measure, const Json& checkLine) {
+  const MeasureSpec* spec = findMeasure(measure);
+  if (spec == nullptr) return nullptr;
+  const Measured m = readMeasure(*spec, checkLine);
+  return m.failed ? Json() : m.value;
+}
+
+const char* typeName(MeasureType type) {
+  switch (type) {
+    case T::Number: return "a number";
+    case T::Bool: return "true or false";
+    case T::String: return "a string";
+  }
+  return "";
+}
+
+}  // namespace photoline::verdict
