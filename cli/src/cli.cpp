@@ -6,6 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/replace_file.h"
 #include "output.h"
 
 namespace photoline::cli {
@@ -45,6 +46,11 @@ void createFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw InputError("cannot create folder " + dir + ": " + ec.message());
+}
+
+void writeImage(const std::string& path, const cv::Mat& image) {
+  std::string why;
+  if (!replaceImageFile(path, image, {}, &why)) throw InputError(why);
 }
 
 const cv::Mat& Photo::decode(Decoded& form, int flags) {

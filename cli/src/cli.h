@@ -116,6 +116,11 @@ cv::Mat readImage(const std::string& path, int flags);
 // Make a folder and its parents; InputError naming it when that fails.
 void createFolder(const std::string& dir);
 
+// Write an image file whole (encoded by the path's extension, beside it, then
+// renamed into place); InputError "cannot write PATH: reason" when that fails,
+// with nothing changed at path.
+void writeImage(const std::string& path, const cv::Mat& image);
+
 // The command's JSON line on the real standard output (thread-safe).
 void emit(const Json& value);
 

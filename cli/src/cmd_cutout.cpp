@@ -8,6 +8,7 @@
 #include "SceneLift/SceneLift.h"
 #include "cli.h"
 #include "commands.h"
+#include "common/folders.h"
 #include "common/paths.h"
 
 namespace photoline::cli {
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 
 int runCutout(const Args& args) {
   Photo photo(args.positional[0]);
+  photo.color();  // an unreadable photo is an input error, not an empty result
+  createFolder(args.positional[1]);
   emit(cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));
   return kExitOk;
 }
@@ -28,15 +31,19 @@ Json cutoutOnPhoto(Photo& photo, const BatchOptions& options) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%04zu_", photo.index());
   const std::string stem = fs::path(fileNameOf(photo.path())).stem().string();
-  return cutoutJson(photo, joinPath(options.cutoutDir, prefix + stem), false, false);
+  const std::string folder = joinPath(options.cutoutDir, prefix + stem);
+  photo.color();
+  createFolder(options.cutoutDir);
+  // The photo's own folder is made here, never followed: a link planted at
+  // its name in a shared folder would send the cut-out's files elsewhere.
+  std::string why;
+  if (!makeOwnFolder(folder, &why)) throw InputError(why);
+  return cutoutJson(photo, folder, false, false);
 }
 
 }  // namespace
 
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
-  photo.color();  // an unreadable photo is an input error, not an empty result
-  createFolder(outDir);
-
   std::wstring source = widenPath(photo.path());
   std::wstring folder = widenPath(outDir);
   const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);

@@ -44,7 +44,7 @@ int runDiff(const Args& args) {
   const int result = findDifferences(first, second, picture, threshold);
   int differing = 0;
   if (result == 0) {
-    if (!cv::imwrite(args.positional[2], picture)) throw InputError("cannot write image: " + args.positional[2]);
+    writeImage(args.positional[2], picture);
     differing = countDiffering(first, second, threshold);
   }
   emit(Json::object()

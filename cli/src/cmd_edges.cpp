@@ -13,17 +13,13 @@
 namespace photoline::cli {
 namespace {
 
-void writePicture(const std::string& path, const cv::Mat& picture) {
-  if (!cv::imwrite(path, picture)) throw InputError("cannot write " + path);
-}
-
 // The edge maps of one photo at its working size, written into outDir.
 Json edgesJson(const cv::Mat& photo, const std::string& outDir, bool borderMode) {
   const cv::Mat work = contours::reduceToWorkImage(photo, contours::kCutoutMaxSide);
   const contours::EdgeMaps maps = contours::buildEdgeMaps(work, borderMode ? 1 : 0);
   createFolder(outDir);
-  writePicture(joinPath(outDir, "strongMask.png"), maps.strongMask);
-  writePicture(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
+  writeImage(joinPath(outDir, "strongMask.png"), maps.strongMask);
+  writeImage(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
   return Json::object()
       .set("width", work.cols)
       .set("height", work.rows)

@@ -32,13 +32,7 @@ Json legacyPlainBackgroundJson(const cv::Mat& image, const std::string& path, in
 void writeMask(const cv::Mat& mask, const std::string& out) {
   // -1: a photo layout the check refuses, so there is no mask to write.
   if (mask.empty()) throw InputError("no background mask: unsupported image layout");
-  bool written = false;
-  try {
-    written = cv::imwrite(out, mask);
-  } catch (const cv::Exception&) {
-    written = false;
-  }
-  if (!written) throw InputError("cannot write mask: " + out);
+  writeImage(out, mask);
 }
 
 int runPlainBackground(const Args& args) {

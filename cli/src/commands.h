@@ -24,7 +24,8 @@ Command exposureCommand(); BatchCheck exposureCheck();
 Command complexityCommand(); BatchCheck complexityCheck();
 Command gradeCommand(); BatchCheck gradeCheck();
 Command cutoutCommand(); BatchCheck cutoutCheck();
-// The cut-out of one photo into outDir: {"result": 0, "results": [existing result files]}.
+// The cut-out of one photo into outDir, a folder that exists:
+// {"result": 0, "results": [existing result files]}.
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);
 #ifdef PHOTOLINE_HAS_RuleBook
 Command profilesCommand();

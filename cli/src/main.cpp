@@ -82,8 +82,8 @@ Args parseArgs(const Command& command, int argc, char** argv, int first) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  divertStandardOutput();
+namespace {
+int runCommandLine(int argc, char** argv) {
   // OpenCV's own warnings (an unreadable file, say) repeat what the JSON error says.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   if (argc < 2) {
@@ -127,4 +127,12 @@ int main(int argc, char** argv) {
     emit(Json::object().set("error", e.what()));
     return kExitInputError;
   }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  divertStandardOutput();
+  // With no standard output, nothing the command did could be reported: do nothing.
+  if (standardOutputFailed()) return finishStandardOutput(kExitInputError);
+  return finishStandardOutput(runCommandLine(argc, argv));
 }

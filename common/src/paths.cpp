@@ -5,6 +5,12 @@
 namespace photoline {
 namespace {
 
+// Surrogate escapes: a byte 0x80..0xFF that is not part of a UTF-8 character
+// is carried in a wide path as U+DC80..U+DCFF.
+constexpr unsigned long kEscapeBase = 0xDC00;
+constexpr unsigned long kEscapedByteFirst = 0xDC80;
+constexpr unsigned long kEscapedByteLast = 0xDCFF;
+
 // Append the UTF-8 form of one code point; false for surrogates and values past U+10FFFF.
 bool appendUtf8(std::string& out, unsigned long cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) return false;
@@ -34,7 +40,13 @@ std::optional<std::string> narrowPath(const wchar_t* wide, std::size_t bufferSiz
   if (wide == nullptr || bufferSize == 0) return std::nullopt;
   std::string out;
   for (const wchar_t* p = wide; *p != L'\0'; ++p) {
-    if (!appendUtf8(out, static_cast<unsigned long>(*p))) return std::nullopt;
+    const auto cp = static_cast<unsigned long>(*p);
+    if (cp >= kEscapedByteFirst && cp <= kEscapedByteLast) {
+      // A byte that was no UTF-8 when the path was widened: the byte itself again.
+      out.push_back(static_cast<char>(cp - kEscapeBase));
+    } else if (!appendUtf8(out, cp)) {
+      return std::nullopt;
+    }
     if (out.size() + 1 > bufferSize) return std::nullopt;
   }
   return out;
@@ -71,7 +83,7 @@ std::wstring widenPath(const std::string& utf8) {
     static const unsigned long kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
+      out.push_back(static_cast<wchar_t>(kEscapeBase + c));  // c >= 0x80 here: ASCII always decodes
       ++i;
       continue;
     }

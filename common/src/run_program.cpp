@@ -1,10 +1,19 @@
 #include "common/run_program.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -33,7 +42,70 @@ struct FileActions {
   FileActions& operator=(const FileActions&) = delete;
 };
 
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+using Clock = std::chrono::steady_clock;
+
+enum class Waited { Ended, Deadline, Failed };
+
+// Wait for the child until it ends or the deadline passes. A pidfd wakes us
+// the moment it ends; where the kernel has none, short naps poll for it.
+Waited waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  long napMicros = 1000;
+  Waited outcome = Waited::Failed;
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      outcome = Waited::Ended;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() + 1;
+    if (Clock::now() >= deadline) {
+      outcome = Waited::Deadline;
+      break;
+    }
+    if (pidFd >= 0) {
+      pollfd p{pidFd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    } else {
+      const long micros = std::min<long long>(napMicros, left * 1000);
+      const timespec nap{micros / 1000000, (micros % 1000000) * 1000};
+      ::nanosleep(&nap, nullptr);
+      napMicros = std::min(napMicros * 2, 50000L);
+    }
+  }
+  const int waitError = errno;
+  if (pidFd >= 0) ::close(pidFd);
+  errno = waitError;
+  return outcome;
+}
+
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
 }  // namespace
+
+double programTimeoutSeconds() {
+  const char* value = std::getenv("PHOTOLINE_PROGRAM_TIMEOUT");
+  if (value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    // A year at most, so the deadline stays a sane time point.
+    if (end != value && *end == '\0' && std::isfinite(seconds) && seconds > 0) return std::min(seconds, 3.2e7);
+  }
+  return kDefaultProgramTimeoutSeconds;
+}
 
 RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult result;
@@ -62,19 +134,36 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
 
+  // A group of its own, so that a deadline stops whatever the program started too.
+  SpawnAttributes sa;
+  posix_spawnattr_setflags(&sa.attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&sa.attributes, 0);
+
+  const double timeout = options.timeoutSeconds > 0 ? std::min(options.timeoutSeconds, 3.2e7) : programTimeoutSeconds();
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0].c_str(), &fa.actions, nullptr, args.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0].c_str(), &fa.actions, &sa.attributes, args.data(), envp.data());
   if (rc != 0) {
     result.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
     return result;
   }
   int status = 0;
-  pid_t waited = 0;
-  do {
-    waited = waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) {
+  const Waited outcome = waitUntil(pid, deadline, status);
+  if (outcome == Waited::Failed) {
     result.error = "cannot wait for " + argv[0] + ": " + std::strerror(errno);
+    return result;
+  }
+  if (outcome == Waited::Deadline) {
+    // The child is not reaped yet, so its id still names its group.
+    ::killpg(pid, SIGKILL);
+    pid_t waited = 0;
+    do {
+      waited = waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    result.started = true;
+    result.timedOut = true;
+    result.error = argv[0] + " timed out after " + secondsText(timeout) + " s and was stopped";
+    std::fprintf(stderr, "photoline: %s (PHOTOLINE_PROGRAM_TIMEOUT sets the limit)\n", result.error.c_str());
     return result;
   }
   result.started = true;

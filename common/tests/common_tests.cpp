@@ -42,7 +42,34 @@ TEST(Paths, NarrowAndWidenRoundTripNonAscii) {
   // A lone surrogate is not a character: refused rather than mangled.
   const wchar_t bad[] = {L'a', static_cast<wchar_t>(0xD800), 0};
   EXPECT_FALSE(narrowPath(bad, 255).has_value());
-  EXPECT_EQ(widenPath("a\xff"), std::wstring(L"a\uFFFD"));
+}
+
+TEST(Paths, BytesThatAreNoUtf8SurviveTheWideForm) {
+  struct Case {
+    const char* bytes;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"photo\xff.png", L"photo\xdcff.png"},
+      {"a\xc3", L"a\xdcc3"},                           // cut off
+      {"\xc3\xa9\xe9", L"\u00e9\xdce9"},               // one character, one Latin-1 byte
+      {"\xc0\xaf", L"\xdcc0\xdcaf"},                    // overlong '/'
+      {"\xed\xb3\xbf", L"\xdced\xdcb3\xdcbf"},          // an encoded surrogate is bytes too
+      {"\xf4\x90\x80\x80", L"\xdcf4\xdc90\xdc80\xdc80"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(widenPath(c.bytes), c.wide);
+    EXPECT_EQ(narrowPath(c.wide.c_str(), 64), std::optional<std::string>(c.bytes));
+  }
+  // An escaped byte takes one byte of the limit.
+  EXPECT_TRUE(narrowPath(L"a\xdcff", 3).has_value());
+  EXPECT_FALSE(narrowPath(L"a\xdcff", 2).has_value());
+  // Surrogates that escape no byte (high ones, U+DC00..U+DC7F, U+DD00 on) are refused.
+  for (const wchar_t bad : {0xD800, 0xDBFF, 0xDC00, 0xDC7F, 0xDD00, 0xDFFF, 0x110000}) {
+    const wchar_t path[] = {L'a', bad, 0};
+    EXPECT_FALSE(narrowPath(path, 64).has_value()) << std::hex << static_cast<unsigned>(bad);
+  }
 }
 
 TEST(Paths, JoinAndFileName) {
@@ -87,6 +114,34 @@ TEST(RunProgram, ExitCodeAndMissingProgram) {
   EXPECT_FALSE(missing.succeeded());
   EXPECT_NE(missing.error.find("photoline-no-such-program"), std::string::npos);
   EXPECT_FALSE(runProgram({}).started);
+}
+
+TEST(RunProgram, AHungProgramAndWhatItStartedAreStoppedAtTheDeadline) {
+  testkit::ScratchDir dir;
+  // The program leaves a child of its own behind, which must die with it.
+  const std::string marker = dir.file("grandchild-ran");
+  const RunResult hung = runProgram({"sh", "-c", "(sleep 1; touch \"$1\") & sleep 30", "sh", marker},
+                                    [] { RunOptions o; o.timeoutSeconds = 0.3; return o; }());
+  EXPECT_TRUE(hung.started);
+  EXPECT_TRUE(hung.timedOut);
+  EXPECT_FALSE(hung.succeeded());
+  EXPECT_NE(hung.error.find("sh timed out after 0.3 s"), std::string::npos) << hung.error;
+  // A quick program is not held up by its deadline, and the variable sets the default.
+  setenv("PHOTOLINE_PROGRAM_TIMEOUT", "1", 1);
+  EXPECT_EQ(programTimeoutSeconds(), 1);
+  const RunResult quick = runProgram({"sh", "-c", "exit 4"});
+  EXPECT_FALSE(quick.timedOut);
+  EXPECT_EQ(quick.exitCode, 4);
+  const RunResult slow = runProgram({"sleep", "30"});
+  EXPECT_TRUE(slow.timedOut);
+  for (const char* ignored : {"0", "-5", "ten", "1e999", ""}) {
+    setenv("PHOTOLINE_PROGRAM_TIMEOUT", ignored, 1);
+    EXPECT_EQ(programTimeoutSeconds(), kDefaultProgramTimeoutSeconds) << ignored;
+  }
+  unsetenv("PHOTOLINE_PROGRAM_TIMEOUT");
+  // Over two seconds since the start, well past the grandchild's one: it was killed with the group.
+  sleep(1);
+  EXPECT_NE(access(marker.c_str(), F_OK), 0);
 }
 
 TEST(TempFile, UniqueNamesRemovedAtScopeEnd) {

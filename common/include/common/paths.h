@@ -5,17 +5,26 @@
 
 namespace photoline {
 
-// Narrow a zero-terminated wide path to UTF-8 into a buffer of bufferSize bytes
-// (terminator included). Returns false, leaving out as an empty string, when the
-// path is null, holds a character that is not a Unicode scalar value, or does
-// not fit: a path is refused, never truncated.
+// File names are bytes; a wide path carries them as Unicode with surrogate
+// escapes: bytes that form UTF-8 characters are those characters, and every
+// other byte 0xXY (0x80..0xFF) is the code U+DCXY. widenPath and narrowPath
+// are exact inverses, so a wide path always names the file its bytes name.
+
+// Narrow a zero-terminated wide path to its bytes (UTF-8, with each U+DC80..U+DCFF
+// back to the byte it stands for) into a buffer of bufferSize bytes (terminator
+// included). Returns false, leaving out as an empty string, when the path is
+// null, holds a code that is neither a Unicode scalar value nor an escaped byte
+// (a surrogate outside U+DC80..U+DCFF, a value past U+10FFFF), or does not fit:
+// a path is refused, never truncated or guessed at.
 bool narrowPath(const wchar_t* wide, char* out, std::size_t bufferSize);
 
 // The same into a std::string, refusing paths that would need more than
 // bufferSize bytes with their terminator.
 std::optional<std::string> narrowPath(const wchar_t* wide, std::size_t bufferSize);
 
-// UTF-8 to a wide string; invalid bytes become U+FFFD.
+// Path bytes to a wide string: UTF-8 characters decoded, every byte that is not
+// part of one (a stray 0xFF, a cut-off sequence, an overlong form, an encoded
+// surrogate) escaped as U+DC00 + the byte.
 std::wstring widenPath(const std::string& utf8);
 
 // folder + '/' + name (no doubled separator when folder already ends in one).

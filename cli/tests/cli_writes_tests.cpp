@@ -1,0 +1,185 @@
+// Files the photoline command writes, and its standard output: written whole
+// or reported as an error, never a 0-byte file or a lost line behind exit 0.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli_test_support.h"
+
+using photoline::RunOptions;
+using photoline::runProgram;
+using photoline::testkit::CliRun;
+using photoline::testkit::readFile;
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+using photoline::testkit::TmpfsMount;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The photoline binary with its standard output sent to stdoutPath ("" for a
+// capture file; "-" for a closed descriptor) and extra environment variables.
+CliRun runCliTo(const std::vector<std::string>& args, const std::string& stdoutPath,
+                const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  auto out = photoline::TempFile::create("photoline-cli-out-");
+  auto err = photoline::TempFile::create("photoline-cli-err-");
+  CliRun run;
+  if (!out || !err) return run;
+  std::vector<std::string> argv{PHOTOLINE_CLI};
+  if (stdoutPath == "-") argv = {"sh", "-c", "exec \"$0\" \"$@\" >&-", PHOTOLINE_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.stdoutFile = stdoutPath.empty() || stdoutPath == "-" ? out->path() : stdoutPath;
+  options.stderrFile = err->path();
+  options.environment = environment;
+  const auto r = runProgram(argv, options);
+  run.exitCode = r.started ? r.exitCode : -1;
+  run.out = readFile(out->path());
+  run.err = readFile(err->path());
+  return run;
+}
+
+std::string drawPhoto(const ScratchDir& dir, const std::string& name) {
+  cv::Mat photo(60, 80, CV_8UC3, cv::Scalar(250, 250, 250));
+  cv::rectangle(photo, {20, 15}, {60, 45}, cv::Scalar(30, 60, 180), cv::FILLED);
+  const std::string path = dir.file(name);
+  cv::imwrite(path, photo);
+  return path;
+}
+
+// Names of the half-written files a failed write could leave in a folder.
+std::vector<std::string> leftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().filename().string().rfind(".photoline-", 0) == 0) found.push_back(entry.path().string());
+  return found;
+}
+
+// A command that writes one file or folder: its arguments for a given target,
+// and the file it writes for that target.
+struct Writer {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& photo, const std::string& target)> args;
+  std::function<std::string(const std::string& target)> written;
+};
+
+std::vector<Writer> writers() {
+  std::vector<Writer> all;
+  const auto same = [](const std::string& target) { return target; };
+#ifdef PHOTOLINE_HAS_FlatSurround
+  all.push_back({"plain-background --mask",
+                 [](const std::string& photo, const std::string& target) {
+                   return std::vector<std::string>{"plain-background", photo, "--mask", target};
+                 },
+                 same});
+#endif
+#ifdef PHOTOLINE_HAS_libPairCompare
+  all.push_back({"diff",
+                 [](const std::string& photo, const std::string& target) {
+                   return std::vector<std::string>{"diff", photo, photo, target, "--threshold", "0"};
+                 },
+                 same});
+#endif
+#ifdef PHOTOLINE_HAS_photoline_contours
+  all.push_back({"edges",
+                 [](const std::string& photo, const std::string& target) {
+                   return std::vector<std::string>{"edges", photo, fs::path(target).parent_path().string()};
+                 },
+                 [](const std::string& target) { return (fs::path(target).parent_path() / "strongMask.png").string(); }});
+#endif
+  return all;
+}
+
+void expectWriteError(const CliRun& run, const std::string& file, int error) {
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.json()["error"].asString(), "cannot write " + file + ": " + std::strerror(error)) << run.out;
+}
+
+TEST(CliWrites, AFileThatCannotBeWrittenIsAnErrorAndNoPartialFile) {
+  for (const Writer& w : writers()) {
+    SCOPED_TRACE(w.name);
+    ScratchDir dir;
+    const std::string photo = drawPhoto(dir, "photo.png");
+    fs::create_directories(dir.file("out"));
+    const std::string target = dir.file("out/picture.png");
+
+    // It works at all, and writes the file whole.
+    ASSERT_EQ(runCli(w.args(photo, target)).exitCode, 0);
+    EXPECT_FALSE(cv::imread(w.written(target), cv::IMREAD_UNCHANGED).empty());
+
+    // A folder standing where the file should go: the rename into place fails.
+    const std::string blocked = dir.file("blocked/picture.png");
+    fs::create_directories(w.written(blocked));
+    expectWriteError(runCli(w.args(photo, blocked)), w.written(blocked), EISDIR);
+    EXPECT_TRUE(leftovers(dir.file("blocked")).empty());
+
+    // A path under a regular file.
+    if (std::string(w.name) != "edges") {  // edges makes its folder first: a folder error
+      std::FILE* f = std::fopen(dir.file("plain").c_str(), "w");
+      std::fclose(f);
+      expectWriteError(runCli(w.args(photo, dir.file("plain/picture.png"))), dir.file("plain/picture.png"), ENOTDIR);
+      expectWriteError(runCli(w.args(photo, dir.file("missing/picture.png"))), dir.file("missing/picture.png"),
+                       ENOENT);
+      // A device that is always full, under a name whose extension picks the encoder.
+      const std::string full = photoline::testkit::fullDevice(dir, "full.png");
+      if (!full.empty()) expectWriteError(runCli(w.args(photo, full)), full, ENOSPC);
+    }
+  }
+}
+
+TEST(CliWrites, AFullDiskKeepsThePreviousFileWhole) {
+  TmpfsMount disk("size=64k");
+  if (!disk.available()) GTEST_SKIP() << disk.why();
+  for (const Writer& w : writers()) {
+    SCOPED_TRACE(w.name);
+    ScratchDir dir;
+    const std::string photo = drawPhoto(dir, "photo.png");
+    const std::string folder = disk.file(std::string(w.name).substr(0, 4));
+    fs::create_directories(folder);
+    const std::string target = folder + "/picture.png";
+    ASSERT_EQ(runCli(w.args(photo, target)).exitCode, 0);
+    const std::string before = readFile(w.written(target));
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
+    expectWriteError(runCli(w.args(photo, target)), w.written(target), ENOSPC);
+    EXPECT_EQ(readFile(w.written(target)), before);
+    EXPECT_TRUE(leftovers(folder).empty());
+    fs::remove(disk.file("filler"));
+  }
+}
+
+TEST(CliWrites, LostStandardOutputExitsOne) {
+  ScratchDir dir;
+  const std::string photo = drawPhoto(dir, "photo.png");
+  const std::vector<std::vector<std::string>> commands = {
+      {"version"}, {"--help"}, {"focus", photo}, {"check", photo, photo, "--jobs", "1"}, {"info", photo}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const auto full = runCliTo(args, "/dev/full");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write standard output: " + std::string(std::strerror(ENOSPC))), std::string::npos)
+        << full.err;
+    const auto closed = runCliTo(args, "-");
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_NE(closed.err.find("cannot write standard output: " + std::string(std::strerror(EBADF))),
+              std::string::npos)
+        << closed.err;
+  }
+#ifdef PHOTOLINE_HAS_FlatSurround
+  // With no standard output nothing runs: no file appears that no one hears of.
+  EXPECT_EQ(runCliTo({"plain-background", photo, "--mask", dir.file("m.png")}, "-").exitCode, 1);
+  EXPECT_FALSE(fs::exists(dir.file("m.png")));
+#endif
+}
+
+}  // namespace
