@@ -54,7 +54,7 @@ std::string guessFromExiftoolOutput(const std::string& captured) {
 std::wstring guessColorSpace(const wchar_t* path) {
   const auto narrow = narrowImagePath(path);
   if (!narrow) return {};
-  const std::string guess = guessFromExiftoolOutput(runAndCapture(exiftoolArguments(*narrow)));
+  const std::string guess = guessFromExiftoolOutput(colorSpaceTags(*narrow));
   // The guess is plain ASCII.
   std::wstring wide(guess.begin(), guess.end());
   if (wide.size() > kGuessMaxChars) wide.resize(kGuessMaxChars);

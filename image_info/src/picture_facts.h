@@ -103,6 +103,16 @@ std::vector<std::string> exiftoolArguments(const std::string& path);
 // Run a program and return what it wrote to standard output, captured
 // through a temporary file that is removed afterwards.
 std::string runAndCapture(const std::vector<std::string>& argv);
+// exiftool's output for the colour-space tags of one file (the arguments of
+// exiftoolArguments): the first file a process asks about goes to a fresh
+// exiftool, later ones to one exiftool kept running for the process, which
+// gives the same output; a fresh one whenever the kept one cannot answer.
+std::string colorSpaceTags(const std::string& path);
+// The kept exiftool's output alone (started when needed); nullopt when it
+// cannot give one.
+std::optional<std::string> keptExiftoolOutput(const std::string& path);
+// The process group of the kept exiftool and its relay; -1 when none runs.
+int keptExiftoolGroup();
 // The guess from exiftool's captured output; prints one debug line per line.
 std::string guessFromExiftoolOutput(const std::string& captured);
 // "Adobe RGB (1998)", "sRGB IEC61966-2.1" or empty, from exiftool's tags.
