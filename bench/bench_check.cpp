@@ -22,7 +22,7 @@ struct Batch {
     std::string pattern = photoline::tempDirectory() + "/photoline-bench-XXXXXX";
     dir = mkdtemp(pattern.data()) ? pattern : "";
     const cv::Mat& big = photoline::bench::resizedSample("go-turns-two-280x360.jpeg");
-    args = {PHOTOLINE_CLI_PATH, "check"};
+    args = {PHOTOLINE_PROGRAM, "check"};
     for (int i = 0; i < kPhotos; ++i) {
       const std::string path = dir + "/photo" + std::to_string(i) + ".jpg";
       cv::imwrite(path, big);

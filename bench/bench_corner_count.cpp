@@ -1,6 +1,6 @@
 // Bézier segments fitted to the outline of a real cut-out (the yellow rose's
 // alpha mask) beside OpenCV's polygon simplification of the same outline.
-#ifdef PHOTOLINE_HAS_cornertally_core
+#ifdef PHOTOLINE_HAS_cornertally_stages
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,4 +46,4 @@ void bezierSegments(benchmark::State& state) {
 BENCHMARK(bezierSegments)->Name("cornerFit/fitSegments")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-#endif  // PHOTOLINE_HAS_cornertally_core
+#endif  // PHOTOLINE_HAS_cornertally_stages

@@ -1,13 +1,10 @@
 # Every outside dependency comes from Debian's packages; each becomes an imported
 # target named photoline::dep::<name> so the folders only list what they use.
+# OpenCV's modules are its own targets (opencv_core, ...): a folder names the
+# modules it calls (OPENCV core imgproc ...).
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs highgui features2d calib3d)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-
-add_library(photoline_dep_opencv INTERFACE)
-target_link_libraries(photoline_dep_opencv INTERFACE ${OpenCV_LIBS})
-target_include_directories(photoline_dep_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
-add_library(photoline::dep::opencv ALIAS photoline_dep_opencv)
 
 pkg_check_modules(PL_CLIPPER QUIET IMPORTED_TARGET polyclipping)
 if(PL_CLIPPER_FOUND)
@@ -24,6 +21,10 @@ endif()
 pkg_check_modules(PL_PNG QUIET IMPORTED_TARGET libpng16)
 if(PL_PNG_FOUND)
   add_library(photoline::dep::png ALIAS PkgConfig::PL_PNG)
+endif()
+pkg_check_modules(PL_ZLIB QUIET IMPORTED_TARGET zlib)
+if(PL_ZLIB_FOUND)
+  add_library(photoline::dep::zlib ALIAS PkgConfig::PL_ZLIB)
 endif()
 find_library(PL_FREEIMAGE_LIB freeimage)
 find_path(PL_FREEIMAGE_INCLUDE FreeImage.h)

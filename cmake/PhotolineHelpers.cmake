@@ -1,75 +1,182 @@
-# One way to declare every photoline deliverable.
+# How every folder declares what it builds: one call per deliverable.
 #
 #   photoline_library(<Name>
-#     SOURCES src/a.cpp ...
+#     SOURCES src/Export.cpp ...     # the files of the exports: built into the shared library only
+#     [STAGES src/stage.cpp ...]     # the rest: one hidden static part <Name>_stages, linked into
+#                                    # the shared library and into the tests (compiled once)
+#     [TESTS tests/a_tests.cpp ...]  # the folder's tests: executable <Name>_tests
 #     EXPORTS "func(int, cv::Mat)" "PlainCName" ...   # exactly what the library exports
-#     [DEPS target ...]          # private: static helpers and outside libraries
-#     [PUBLIC_DEPS target ...]   # what the public header needs (other photoline libraries)
-#     [DEFINITIONS NAME=VALUE ...]
-#     [OUTPUT_NAME name]         # file name of the shared object (default: <Name>)
-#     [HEADER_DIR dir]           # public headers (default: include)
-#     [NO_OPENCV])               # the public header does not need OpenCV (link it through DEPS if used inside)
+#     [OPENCV core imgproc ...]      # the OpenCV modules the library calls
+#     [NO_OPENCV]                    # the public header needs no OpenCV (core is public otherwise)
+#     [DEPS target ...]              # what the code needs: parts, other photoline libraries, outside libraries
+#     [TEST_DEPS target ...]         # what only the tests need
+#     [DEFINITIONS NAME=VALUE ...]   # for the library, its stages and its tests
+#     [OUTPUT_NAME name]             # file name lib<name>.so (default: <Name>)
+#     [TEST_TIMEOUT seconds])        # a time limit for each test case
 #
-#   photoline_program(<Name> SOURCES ... [DEPS ...])
-#   photoline_program_with_core(<name> CORE_SOURCES ... SOURCES ... [TEST <test> TEST_SOURCES ...])
-#   photoline_test(<Name> SOURCES ... [DEPS ...])
+#   photoline_program(<name>
+#     SOURCES src/main.cpp
+#     [STAGES ...] [TESTS ...] [OPENCV ...] [DEPS ...] [TEST_DEPS ...]
+#     [PROGRAMS other ...]           # programs it runs: <OTHER>_PROGRAM is their path
+#     [LINK_BUILT_LIBRARIES]         # every front-end library this tree builds (PHOTOLINE_HAS_<lib>)
+#     [DESTINATION dir]              # install folder (default: bin); NO_INSTALL for none
+#     [NO_INSTALL])
+#   The tests of a program get its path as <NAME>_PROGRAM.
 #
-# EXPORTS entries holding "(" are demangled C++ signatures, entries holding "*"
-# are C++ globs (for example "CBlobResult::*"); anything else is a plain
-# C name or an unmangled variable. The linker hides everything else, and a
-# test compares the library's dynamic symbol table with the list.
+#   photoline_part(<name> SOURCES ... [OPENCV ...] [DEPS ...] [TESTS ...] [INCLUDE_DIR dir] [TEST_SUPPORT])
+#   A static helper part (hidden symbols) linked into the deliverables that
+#   need it; TEST_SUPPORT parts are built only with the tests.
+#
+# Source entries holding "*" are globs. EXPORTS entries holding "(" are
+# demangled C++ signatures, entries holding "*" are C++ globs (for example
+# "CBlobResult::*"); anything else is a plain C name or an unmangled variable.
+# The linker hides everything else, and a test compares the library's dynamic
+# symbol table with the list.
+#
+# Installed, a library finds the photoline libraries it links beside itself
+# ($ORIGIN) and a program finds them in the install's library folder
+# ($ORIGIN/../lib), so a prefix can be moved or copied.
 
-set(PHOTOLINE_EXPORT_TARGETS "" CACHE INTERNAL "")
 set(PHOTOLINE_PC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/photoline-lib.pc.in)
 set(PHOTOLINE_CHECK_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/CheckExports.cmake)
+set(PHOTOLINE_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/photoline)
 
-# Private dependencies stay out of the install export set.
-function(_photoline_link target scope)
-  foreach(dep IN LISTS ARGN)
-    target_link_libraries(${target} ${scope} $<BUILD_INTERFACE:${dep}>)
+function(photoline_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+endfunction()
+
+# Source lists relative to the folder, with globs expanded.
+function(_photoline_sources out)
+  set(files "")
+  foreach(entry IN LISTS ARGN)
+    if(entry MATCHES "\\*")
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+      list(SORT found)
+      list(APPEND files ${found})
+    else()
+      list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+    endif()
   endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(_photoline_opencv out)
+  set(targets "")
+  foreach(module IN LISTS ARGN)
+    list(APPEND targets opencv_${module})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(_photoline_hidden target)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# The path from an install folder to the install's library folder, for RUNPATH.
+function(_photoline_origin_rpath out destination)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(${out} "${CMAKE_INSTALL_LIBDIR}" PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH rel /prefix/${destination} /prefix/${CMAKE_INSTALL_LIBDIR})
+  if(rel STREQUAL "")
+    set(${out} "$ORIGIN" PARENT_SCOPE)
+  else()
+    set(${out} "$ORIGIN/${rel}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The hidden static part of a deliverable: its stages, compiled once.
+function(_photoline_stages name)
+  cmake_parse_arguments(PL "" "" "SOURCES;DEPS;OPENCV;DEFINITIONS;INCLUDES" ${ARGN})
+  _photoline_opencv(opencv ${PL_OPENCV})
+  if(NOT PL_SOURCES)
+    # A program that is all main: the part only carries what it links.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PL_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${PL_DEPS} ${opencv})
+    target_compile_definitions(${name} INTERFACE ${PL_DEFINITIONS})
+    return()
+  endif()
+  add_library(${name} STATIC ${PL_SOURCES})
+  target_include_directories(${name} PUBLIC ${PL_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${PL_DEPS} ${opencv})
+  target_compile_definitions(${name} PUBLIC ${PL_DEFINITIONS})
+  _photoline_hidden(${name})
+  photoline_warnings(${name})
+endfunction()
+
+function(photoline_part name)
+  cmake_parse_arguments(PL "TEST_SUPPORT" "INCLUDE_DIR" "SOURCES;OPENCV;DEPS;TESTS" ${ARGN})
+  if(PL_TEST_SUPPORT AND NOT PHOTOLINE_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT PL_INCLUDE_DIR)
+    set(PL_INCLUDE_DIR include)
+  endif()
+  _photoline_sources(sources ${PL_SOURCES})
+  set(definitions "")
+  if(PL_TEST_SUPPORT)
+    set(definitions PHOTOLINE_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
+  endif()
+  _photoline_stages(${name} SOURCES ${sources} DEPS ${PL_DEPS} OPENCV ${PL_OPENCV}
+    DEFINITIONS ${definitions} INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/${PL_INCLUDE_DIR})
+  if(PL_TESTS)
+    _photoline_sources(tests ${PL_TESTS})
+    photoline_test(${name}_tests SOURCES ${tests} DEPS ${name})
+  endif()
 endfunction()
 
 function(photoline_library name)
-  cmake_parse_arguments(PL "NO_OPENCV" "OUTPUT_NAME;HEADER_DIR" "SOURCES;EXPORTS;DEPS;PUBLIC_DEPS;DEFINITIONS" ${ARGN})
-  if(NOT PL_HEADER_DIR)
-    set(PL_HEADER_DIR include)
-  endif()
+  cmake_parse_arguments(PL "NO_OPENCV" "OUTPUT_NAME;TEST_TIMEOUT"
+    "SOURCES;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
   if(NOT PL_OUTPUT_NAME)
     set(PL_OUTPUT_NAME ${name})
   endif()
   if(NOT PL_EXPORTS)
     message(FATAL_ERROR "photoline_library(${name}): EXPORTS is required")
   endif()
+  set(header_dir ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  _photoline_sources(sources ${PL_SOURCES})
+  _photoline_sources(stages ${PL_STAGES})
+  if(sources)
+    list(REMOVE_ITEM stages ${sources})
+  endif()
+  _photoline_opencv(opencv ${PL_OPENCV})
 
-  add_library(${name} SHARED ${PL_SOURCES})
+  # Everything but the exports is one hidden static part that the tests link too.
+  set(code_deps ${PL_DEPS})
+  if(stages)
+    _photoline_stages(${name}_stages SOURCES ${stages} DEPS ${PL_DEPS} OPENCV ${PL_OPENCV}
+      DEFINITIONS ${PL_DEFINITIONS}
+      INCLUDES ${header_dir} ${CMAKE_CURRENT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/common/include)
+    set(code_deps ${name}_stages)
+  endif()
+
+  add_library(${name} SHARED ${sources})
   add_library(photoline::${name} ALIAS ${name})
+  _photoline_hidden(${name})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME ${PL_OUTPUT_NAME}
     PREFIX "lib"
-    CXX_VISIBILITY_PRESET hidden
-    C_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/${PL_HEADER_DIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(${name} PUBLIC photoline_export_header ${PL_PUBLIC_DEPS})
-  if(PL_NO_OPENCV)
-    set(PC_REQUIRES "")
-  else()
-    target_link_libraries(${name} PUBLIC ${OpenCV_LIBS})
-    target_include_directories(${name} SYSTEM PUBLIC ${OpenCV_INCLUDE_DIRS})
-    set(PC_REQUIRES "opencv4")
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN"
+    PHOTOLINE_LIBRARY ON)
+  target_include_directories(${name}
+    PUBLIC $<BUILD_INTERFACE:${header_dir}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/common/include>
+           $<INSTALL_INTERFACE:${PHOTOLINE_INCLUDE_ROOT}>
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${code_deps} ${opencv})
+  if(NOT PL_NO_OPENCV)
+    target_link_libraries(${name} PUBLIC opencv_core)
   endif()
-  _photoline_link(${name} PRIVATE ${PL_DEPS})
-  if(PL_DEFINITIONS)
-    target_compile_definitions(${name} PRIVATE ${PL_DEFINITIONS})
-  endif()
+  target_compile_definitions(${name} PRIVATE ${PL_DEFINITIONS})
   photoline_warnings(${name})
 
-  # Linker version script: exactly the listed exports are global.
+  # Linker version script: exactly the listed exports are global. Only the
+  # libraries the code really calls are recorded as needed.
   set(cxx_entries "")
   set(c_entries "")
   foreach(entry IN LISTS PL_EXPORTS)
@@ -87,7 +194,7 @@ function(photoline_library name)
     set(cxx_block "    extern \"C++\" {\n${cxx_entries}    };\n")
   endif()
   file(WRITE ${map} "{\n  global:\n${cxx_block}${c_entries}  local: *;\n};\n")
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--as-needed")
   # In the fuzz build the sanitizer and fuzzer runtimes live in the program, not the library.
   if(NOT PHOTOLINE_BUILD_FUZZ)
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
@@ -98,117 +205,226 @@ function(photoline_library name)
   install(TARGETS ${name} EXPORT photolineTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${PL_HEADER_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY ${header_dir}/ DESTINATION ${PHOTOLINE_INCLUDE_ROOT})
 
-  # pkg-config file for clients outside CMake.
-  set(PC_NAME ${name})
-  set(PC_LIB ${PL_OUTPUT_NAME})
-  set(PC_REQUIRES_LIBS "")
-  foreach(dep IN LISTS PL_PUBLIC_DEPS)
+  # What the package's config file looks up (the OpenCV modules the library
+  # calls) and what the .pc file names (OpenCV when the public header needs
+  # it, the photoline libraries linked).
+  set(pc_requires "")
+  if(NOT PL_NO_OPENCV)
+    set(pc_requires opencv4)
+  endif()
+  set(pc_private "")
+  foreach(dep IN LISTS PL_DEPS)
     if(TARGET ${dep})
-      get_target_property(dep_out ${dep} OUTPUT_NAME)
-      string(APPEND PC_REQUIRES_LIBS " -l${dep_out}")
+      get_target_property(is_ours ${dep} PHOTOLINE_LIBRARY)
+      if(is_ours)
+        list(APPEND pc_private ${dep})
+      endif()
     endif()
   endforeach()
-  configure_file(${PHOTOLINE_PC_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/${PL_OUTPUT_NAME}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PL_OUTPUT_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  set_property(GLOBAL PROPERTY PHOTOLINE_OPENCV_${name} ${PL_OPENCV})
+  set_property(GLOBAL PROPERTY PHOTOLINE_NEEDS_${name} ${pc_private})
+  _photoline_pc_file(${name} "${PL_OUTPUT_NAME}" "${pc_requires}" "${pc_private}")
 
   if(PHOTOLINE_BUILD_TESTS)
     string(REPLACE ";" "|" exports_arg "${PL_EXPORTS}")
     add_test(NAME ${name}.exports
       COMMAND ${CMAKE_COMMAND} "-DLIB=$<TARGET_FILE:${name}>" "-DEXPORTS=${exports_arg}" -P ${PHOTOLINE_CHECK_EXPORTS})
   endif()
+  if(PL_TESTS)
+    _photoline_sources(tests ${PL_TESTS})
+    photoline_test(${name}_tests SOURCES ${tests} DEPS ${name} ${code_deps} ${PL_DEPS} ${PL_TEST_DEPS}
+      DEFINITIONS ${PL_DEFINITIONS} TIMEOUT ${PL_TEST_TIMEOUT})
+  endif()
 endfunction()
 
-function(photoline_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# pkg-config file: relative to its own folder, so the prefix can move.
+function(_photoline_pc_file name file_name requires requires_private)
+  file(RELATIVE_PATH PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
+  set(PC_NAME ${name})
+  set(PC_LIB ${file_name})
+  set(PC_INCLUDEDIR ${PHOTOLINE_INCLUDE_ROOT})
+  string(REPLACE ";" " " PC_REQUIRES "${requires}")
+  string(REPLACE ";" " " PC_REQUIRES_PRIVATE "${requires_private}")
+  configure_file(${PHOTOLINE_PC_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 function(photoline_program name)
-  cmake_parse_arguments(PL "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${PL_SOURCES})
-  target_link_libraries(${name} PRIVATE ${PL_DEPS} ${OpenCV_LIBS})
-  target_include_directories(${name} SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  cmake_parse_arguments(PL "LINK_BUILT_LIBRARIES;NO_INSTALL" "DESTINATION"
+    "SOURCES;STAGES;TESTS;OPENCV;DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
+  if(NOT PL_DESTINATION)
+    set(PL_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  _photoline_sources(sources ${PL_SOURCES})
+  _photoline_sources(stages ${PL_STAGES})
+  if(sources)
+    list(REMOVE_ITEM stages ${sources})
+  endif()
+  # A program knows its version; one that is not installed (the benchmark)
+  # also knows where the shipped samples are.
+  set(definitions PHOTOLINE_VERSION="${PROJECT_VERSION}")
+  if(PL_NO_INSTALL)
+    list(APPEND definitions PHOTOLINE_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
+  endif()
+  foreach(program IN LISTS PL_PROGRAMS)
+    string(TOUPPER ${program} upper)
+    list(APPEND definitions ${upper}_PROGRAM="$<TARGET_FILE:${program}>")
+  endforeach()
+
+  set(code ${name}_stages)
+  _photoline_stages(${code} SOURCES ${stages} DEPS ${PL_DEPS} OPENCV ${PL_OPENCV} DEFINITIONS ${definitions}
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/common/include)
+  if(PL_LINK_BUILT_LIBRARIES)
+    photoline_link_built_libraries(${code})
+  endif()
+  foreach(program IN LISTS PL_PROGRAMS)
+    add_dependencies(${code} ${program})
+  endforeach()
+
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${code})
+  target_link_options(${name} PRIVATE "LINKER:--as-needed")
   photoline_warnings(${name})
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endfunction()
+  if(NOT PL_NO_INSTALL)
+    _photoline_origin_rpath(rpath ${PL_DESTINATION})
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "${rpath}")
+    install(TARGETS ${name} RUNTIME DESTINATION ${PL_DESTINATION})
+  endif()
 
-# A console program whose logic is a static library <name>_core (its src/ on
-# the include path) that its tests and the benchmark link too. The test gets
-# the program's path as <NAME>_PROGRAM.
-#   photoline_program_with_core(<name> CORE_SOURCES ... SOURCES ... [TEST <test> TEST_SOURCES ...])
-function(photoline_program_with_core name)
-  cmake_parse_arguments(PL "" "TEST" "CORE_SOURCES;SOURCES;TEST_SOURCES" ${ARGN})
-  set(core ${name}_core)
-  add_library(${core} STATIC ${PL_CORE_SOURCES})
-  target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${core} PUBLIC photoline_common ${OpenCV_LIBS})
-  target_include_directories(${core} SYSTEM PUBLIC ${OpenCV_INCLUDE_DIRS})
-  photoline_warnings(${core})
-
-  photoline_program(${name} SOURCES ${PL_SOURCES} DEPS ${core})
-
-  if(PL_TEST)
-    photoline_test(${PL_TEST} SOURCES ${PL_TEST_SOURCES} DEPS ${core})
-    if(TARGET ${PL_TEST})
-      string(TOUPPER ${name} upper)
-      target_compile_definitions(${PL_TEST} PRIVATE ${upper}_PROGRAM="$<TARGET_FILE:${name}>")
-      add_dependencies(${PL_TEST} ${name})
+  if(PL_TESTS)
+    _photoline_sources(tests ${PL_TESTS})
+    string(TOUPPER ${name} upper)
+    photoline_test(${name}_tests SOURCES ${tests} DEPS ${code} ${PL_TEST_DEPS}
+      DEFINITIONS ${upper}_PROGRAM="$<TARGET_FILE:${name}>")
+    if(TARGET ${name}_tests)
+      add_dependencies(${name}_tests ${name})
     endif()
   endif()
 endfunction()
 
-# Tests see the folder's data and the shipped samples, and never a display.
+# Tests see the folder's sources and the shipped samples, and never a display.
 function(photoline_test name)
-  cmake_parse_arguments(PL "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(PL "" "TIMEOUT" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(NOT PHOTOLINE_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${PL_SOURCES})
-  target_link_libraries(${name} PRIVATE ${PL_DEPS} ${OpenCV_LIBS} GTest::gtest GTest::gtest_main photoline_testing)
-  target_include_directories(${name} SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
-  target_compile_definitions(${name} PRIVATE
-    PHOTOLINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    PHOTOLINE_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
+  target_link_libraries(${name} PRIVATE ${PL_DEPS} GTest::gtest GTest::gtest_main photoline_testing)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE ${PL_DEFINITIONS} PHOTOLINE_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
   photoline_warnings(${name})
+  set(properties ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;PHOTOLINE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(PL_TIMEOUT)
+    list(APPEND properties TIMEOUT ${PL_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;PHOTOLINE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ${properties})
 endfunction()
 
-function(photoline_install_package)
-  include(CMakePackageConfigHelpers)
-  get_property(PHOTOLINE_INSTALLED_LIBRARIES GLOBAL PROPERTY PHOTOLINE_INSTALLED_LIBRARIES)
-  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
-  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/photolineConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/photolineConfig.cmake
-    INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
-  write_basic_package_version_file(${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
-    COMPATIBILITY SameMajorVersion)
-  install(FILES ${PROJECT_BINARY_DIR}/photolineConfig.cmake ${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
-endfunction()
-
-# Link every photoline library this tree builds and define PHOTOLINE_HAS_<lib>
+# Link every front-end library this tree builds and define PHOTOLINE_HAS_<lib>
 # for each, so code for a library that is not built compiles out.
 function(photoline_link_built_libraries target)
+  get_target_property(type ${target} TYPE)
+  set(scope PUBLIC)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
   foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
     if(TARGET ${lib})
-      target_link_libraries(${target} PRIVATE ${lib})
-      target_compile_definitions(${target} PRIVATE PHOTOLINE_HAS_${lib}=1)
+      target_link_libraries(${target} ${scope} ${lib})
+      target_compile_definitions(${target} ${scope} PHOTOLINE_HAS_${lib}=1)
     endif()
   endforeach()
 endfunction()
 
-# A client project outside the tree: install into a scratch prefix, then build
-# a program that includes every public header and links every library through
-# find_package(photoline).
+# The folder table: photoline_folder(<folder> [NEEDS <folder> ...]) in build
+# order, then photoline_add_folders() adds them all, or with PHOTOLINE_ONLY
+# the named folders, what they need, common and cli.
+function(photoline_folder folder)
+  cmake_parse_arguments(PL "" "" "NEEDS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY PHOTOLINE_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY PHOTOLINE_FOLDER_NEEDS_${folder} ${PL_NEEDS})
+endfunction()
+
+function(photoline_add_folders)
+  get_property(folders GLOBAL PROPERTY PHOTOLINE_FOLDERS)
+  if(PHOTOLINE_ONLY)
+    set(wanted common cli)
+    set(queue ${PHOTOLINE_ONLY})
+    while(queue)
+      list(POP_FRONT queue folder)
+      if(NOT folder IN_LIST folders)
+        string(REPLACE ";" " " known "${folders}")
+        message(FATAL_ERROR "PHOTOLINE_ONLY: no folder '${folder}' (folders: ${known})")
+      endif()
+      if(NOT folder IN_LIST wanted)
+        list(APPEND wanted ${folder})
+        get_property(needs GLOBAL PROPERTY PHOTOLINE_FOLDER_NEEDS_${folder})
+        list(APPEND queue ${needs})
+      endif()
+    endwhile()
+  else()
+    set(wanted ${folders})
+  endif()
+  foreach(folder IN LISTS folders)
+    if(folder IN_LIST wanted)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# The CMake package (find_package(photoline [COMPONENTS ...])), the uninstall
+# target and the Debian package.
+function(photoline_install_package)
+  include(CMakePackageConfigHelpers)
+  get_property(libraries GLOBAL PROPERTY PHOTOLINE_INSTALLED_LIBRARIES)
+  set(PHOTOLINE_COMPONENT_TABLE "")
+  foreach(lib IN LISTS libraries)
+    get_property(opencv GLOBAL PROPERTY PHOTOLINE_OPENCV_${lib})
+    get_property(needs GLOBAL PROPERTY PHOTOLINE_NEEDS_${lib})
+    string(APPEND PHOTOLINE_COMPONENT_TABLE
+      "set(_photoline_opencv_${lib} \"${opencv}\")\nset(_photoline_needs_${lib} \"${needs}\")\n")
+  endforeach()
+  set(PHOTOLINE_INSTALLED_LIBRARIES "${libraries}")
+  set(dest ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
+  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${dest})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/photolineConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/photolineConfig.cmake INSTALL_DESTINATION ${dest})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/photolineConfig.cmake ${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
+    DESTINATION ${dest})
+  install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline)
+
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+    COMMENT "Removing the files of the last install")
+endfunction()
+
+# The install test: a scratch prefix, moved after installing, its programs and
+# two clients run with a clean environment; the option builds; the Debian
+# package's contents.
 function(photoline_add_install_test)
   if(NOT PHOTOLINE_BUILD_TESTS OR PHOTOLINE_SANITIZE)
     return()
   endif()
-  add_test(NAME install.find_package
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/consumer
-            -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test -P ${PROJECT_SOURCE_DIR}/cmake/InstallTest.cmake)
+  set(common_args -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
+  add_test(NAME install.prefix
+    COMMAND ${CMAKE_COMMAND} ${common_args} -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test
+            -P ${PROJECT_SOURCE_DIR}/cmake/InstallTest.cmake)
+  add_test(NAME install.option_builds
+    COMMAND ${CMAKE_COMMAND} ${common_args} -DWORK_DIR=${PROJECT_BINARY_DIR}/option-builds
+            -P ${PROJECT_SOURCE_DIR}/cmake/OptionBuildsTest.cmake)
+  add_test(NAME install.debian_package
+    COMMAND ${CMAKE_COMMAND} ${common_args} -DWORK_DIR=${PROJECT_BINARY_DIR}/package-test
+            -P ${PROJECT_SOURCE_DIR}/cmake/PackageTest.cmake)
+  # Installing writes the build's install manifest: one at a time.
+  set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK photoline_install_manifest)
+  set_tests_properties(install.option_builds PROPERTIES TIMEOUT 1200)
 endfunction()

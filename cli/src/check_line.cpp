@@ -22,16 +22,9 @@ Json checkLine(const std::string& path, std::size_t index, const BatchOptions& o
     return line.set("error", e.what()[0] ? e.what() : "cannot read image");
   }
   for (std::size_t j = 0; j < checks.size(); ++j) {
-    Json result;
-    try {
-      std::unique_lock<std::mutex> lock;
-      if (locks[j]) lock = std::unique_lock<std::mutex>(*locks[j]);
-      result = checks[j].onPhoto(photo, options);
-    } catch (const cv::Exception& e) {
-      result = Json::object().set("error", "OpenCV: " + e.err);
-    } catch (const std::exception& e) {
-      result = Json::object().set("error", e.what());
-    }
+    std::unique_lock<std::mutex> lock;
+    if (locks[j]) lock = std::unique_lock<std::mutex>(*locks[j]);
+    Json result = checkOnPhoto(checks[j], photo, options);
     if (!result.isNull()) line.set(checks[j].key, std::move(result));
   }
   return line;

@@ -2,6 +2,7 @@
 // What every photoline command shares: its table entry, argument parsing,
 // reading photos, and writing one JSON line per input.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include "json.h"
+#include "reasons.h"
 
 namespace photoline::cli {
 
@@ -34,17 +36,34 @@ struct UsageError : std::runtime_error {
 struct OptionSpec {
   std::string name;  // without the leading "--"
   bool takesValue = false;
+  char shortName = 0;         // one-letter alias (-j for --jobs); 0: none
+  const char* valueName = "";  // what the value is, in the usage (N, FILE)
+  const char* help = "";       // meaning, default and valid range
+};
+
+// One key of a command's JSON output, for the help, the man page and the schema.
+// type: "integer", "number", "boolean", "string", "object" or "array", with
+// "|null" when the key can be null; an array's items are objects with the
+// given fields, or strings when there are none.
+struct OutputKey {
+  const char* name;
+  const char* type;
+  const char* meaning;
+  std::vector<OutputKey> fields = {};
+  bool optional = false;  // present only in some outputs (the meaning says when)
 };
 
 struct Args {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;  // options given with a value
   std::vector<std::string> flags;             // options given without one
+  const char* command = "";                   // the command's name
 
   bool flag(const std::string& name) const;
   std::optional<std::string> value(const std::string& name) const;
-  // Integer option (UsageError when it is not a whole number).
-  int intValue(const std::string& name, int fallback) const;
+  // Whole-number option within min..max: digits with an optional leading '-'
+  // and nothing else (no blanks, no '+'); a UsageError giving the range otherwise.
+  int intValue(const std::string& name, int fallback, int min, int max) const;
 };
 
 struct Command {
@@ -55,7 +74,14 @@ struct Command {
   int minPositional = 0;
   int maxPositional = 0;  // -1: any number
   int (*run)(const Args& args) = nullptr;  // returns the exit code
+  std::vector<OutputKey> keys = {};  // the keys of one output object, in order
+  const char* notes = "";            // what the help says beyond options and keys
+  const char* example = "";          // one worked example: a command line and what it prints
 };
+
+// The whole-number text rule of every option: digits with an optional leading
+// '-'; nullopt for anything else (blanks, '+', other characters, overflow).
+std::optional<long long> parseWholeNumber(const std::string& text);
 
 // One photo of a batch, read on first use in the two ways commands ask for.
 // The checks of one photo may run on several threads at once: each form is
@@ -69,6 +95,12 @@ class Photo {
   std::size_t index() const { return index_; }  // position in the batch (0 outside one)
   const cv::Mat& color();      // IMREAD_COLOR; InputError when unreadable
   const cv::Mat& unchanged();  // IMREAD_UNCHANGED; InputError when unreadable
+  // The photo as stored, made 8-bit with three or four channels: grey becomes
+  // BGR, 16-bit samples are divided by 257. For exports that take only those.
+  const cv::Mat& eightBit();
+  // "16-bit grey", "8-bit colour with alpha": the layout of the file as stored
+  // (as far as it has been read); "" before it is read.
+  std::string layout();
 
  private:
   struct Decoded {
@@ -79,7 +111,7 @@ class Photo {
   const cv::Mat& decode(Decoded& form, int flags);
   std::string path_;
   std::size_t index_ = 0;
-  Decoded color_, unchanged_;
+  Decoded color_, unchanged_, eightBit_;
 };
 
 // Options that the batch hands to the per-photo checks.
@@ -110,8 +142,21 @@ struct BatchCheck {
 const std::vector<Command>& commandTable();
 const std::vector<BatchCheck>& batchChecks();
 
-// Read an image with OpenCV; InputError naming the path when it cannot be read.
+// One check on a photo: its object, or {"error": why} when it fails (an
+// OpenCV error said as the photo's layout the check does not take).
+Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options);
+
+// Read an image with OpenCV; InputError "cannot read PATH: REASON" when it cannot be read.
 cv::Mat readImage(const std::string& path, int flags);
+// The layout of the last image readImage gave on this thread ("" before any).
+const std::string& lastReadLayout();
+
+// "8-bit colour", "16-bit grey with alpha", "32-bit float colour".
+std::string layoutOf(const cv::Mat& image);
+
+// The sentence for an OpenCV error that reached the user while `what` ran on
+// a photo of this layout: "16-bit grey photos are not supported by border".
+std::string layoutError(const std::string& what, const std::string& layout);
 
 // Make a folder and its parents; InputError naming it when that fails.
 void createFolder(const std::string& dir);
@@ -130,12 +175,20 @@ void printUsage(const Command& command);
 // For a command whose output is one function of its photo and nothing else:
 // the command's `run` (the photo named first) and the batch check's `onPhoto`
 // both hand the photo to that one function.
+// Run one command or check on a photo; an OpenCV error becomes an InputError
+// that names the photo's layout.
+Json onPhoto(const char* what, Photo& photo, const std::function<Json()>& body);
+
 template <Json (*PhotoJson)(Photo&)>
 int runPhotoCommand(const Args& args) {
   Photo photo(args.positional[0]);
-  emit(PhotoJson(photo));
+  emit(onPhoto(args.command, photo, [&] { return PhotoJson(photo); }));
   return kExitOk;
 }
+
+// The output file of a command that writes one: -o/--output OUT, else its last
+// input (IN OUT). A UsageError when it is given both ways or not at all.
+std::string outputPath(const Args& args, std::size_t inputs);
 
 template <Json (*PhotoJson)(Photo&)>
 Json photoCheck(Photo& photo, const BatchOptions&) {

@@ -7,10 +7,11 @@
 namespace photoline::cli {
 namespace {
 
-// The photo as stored (alpha kept); a one-channel photo is an OpenCV error.
+// The photo as stored (alpha kept), grey made colour and 16-bit made 8-bit:
+// the export takes 8-bit colour only.
 Json borderJson(Photo& photo) {
   bool found = false;
-  const int result = isBorder(photo.unchanged(), found);
+  const int result = isBorder(photo.eightBit(), found);
   return Json::object().set("result", result).set("found", found);
 }
 
@@ -18,7 +19,12 @@ Json borderJson(Photo& photo) {
 
 Command borderCommand() {
   return {"border", "PHOTO", "whether the photo carries a large, convex, centred border outline", {}, 1, 1,
-          runPhotoCommand<borderJson>};
+          runPhotoCommand<borderJson>,
+          {{"result", "integer", "always 0"},
+           {"found", "boolean", "true when a large, convex, centred outline (a frame drawn around the photo) was found"}},
+          "The photo is read as stored (alpha kept); a grey photo is made colour and 16-bit samples are divided "
+          "by 257 first, so every ordinary photo gets an answer.",
+          "  $ photoline border framed.png\n  {\"result\": 0, \"found\": true}"};
 }
 
 BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, PhotoForm::kUnchanged}; }

@@ -11,9 +11,17 @@
 
 #include <opencv2/core.hpp>
 
-#include "cli.h"
+#include <iostream>
+#include <optional>
+
 #include "check_line.h"
+#include "cli.h"
 #include "commands.h"
+#include "csv.h"
+#include "help.h"
+#include "inputs.h"
+#include "output.h"
+#include "screen.h"
 #include "common/batch.h"
 
 namespace photoline::cli {
@@ -21,13 +29,7 @@ namespace {
 
 // Run one check on the photo; {"error": ...} when it fails.
 Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
-  try {
-    return check.onPhoto(photo, options);
-  } catch (const cv::Exception& e) {
-    return Json::object().set("error", "OpenCV: " + e.err);
-  } catch (const std::exception& e) {
-    return Json::object().set("error", e.what());
-  }
+  return checkOnPhoto(check, photo, options);
 }
 
 // The line of a photo: its path, then every check that gave a value, in order.
@@ -40,25 +42,26 @@ Json photoLine(const std::string& path, const std::string& readError, const std:
   return line;
 }
 
-class Progress {
- public:
-  explicit Progress(std::size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) == 1), start_(clock::now()) {}
-  void update(std::size_t done) {
-    if (!enabled_) return;
-    const double seconds = std::chrono::duration<double>(clock::now() - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
-    std::fprintf(stderr, "\r%zu/%zu photos, %.2f photos/s, %.0f s left   ", done, total_, rate, left);
-    if (done == total_) std::fprintf(stderr, "\n");
-    std::fflush(stderr);
-  }
+bool profileGiven(const Args& args) { return args.value("profile").has_value(); }
 
- private:
-  using clock = std::chrono::steady_clock;
-  std::size_t total_;
-  bool enabled_;
-  clock::time_point start_;
-};
+// Some check gave {"error": ...} on a photo that could be read.
+bool hasFailedCheck(const Json& line) {
+  for (const auto& member : line.members())
+    if (member.second.kind() == Json::Kind::Object && member.second.has("error")) return true;
+  return false;
+}
+
+// The checks a line holds with these options, each with its command's keys.
+std::vector<std::pair<std::string, std::vector<OutputKey>>> checkColumns(const BatchOptions& options, bool profile) {
+  std::vector<std::pair<std::string, std::vector<OutputKey>>> columns;
+  for (const auto& check : batchChecks()) {
+    const std::string key = check.key;
+    if ((key == "watermark" && options.watermark.empty()) || (key == "cutout" && options.cutoutDir.empty())) continue;
+    if (const Command* command = commandOfCheck(key)) columns.emplace_back(key, command->keys);
+  }
+  if (profile) columns.emplace_back("verdict", verdictKeys());
+  return columns;
+}
 
 int runCheck(const Args& args) {
   BatchOptions options;
@@ -84,8 +87,20 @@ int runCheck(const Args& args) {
   std::vector<nlohmann::ordered_json> reportLines;
 #endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int jobs = args.intValue("jobs", static_cast<int>(cores));
-  if (jobs < 1) throw UsageError("--jobs must be at least 1");
+  const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
+  const std::string format = args.value("format").value_or("jsonl");
+  if (format != "jsonl" && format != "csv") throw UsageError("--format must be jsonl or csv, not '" + format + "'");
+  ScreenOptions screenOptions;
+  screenOptions.logPath = args.value("log").value_or("");
+  screenOptions.verbose = args.flag("verbose");
+  screenOptions.quiet = args.flag("quiet");
+  if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
+  InputOptions inputOptions;
+  inputOptions.recursive = args.flag("recursive");
+  inputOptions.filesFrom = args.value("files-from").value_or("");
+  inputOptions.nulSeparated = args.flag("null");
+  if (inputOptions.nulSeparated && inputOptions.filesFrom.empty()) throw UsageError("-0 needs --files-from");
+  if (args.positional.empty() && inputOptions.filesFrom.empty()) throw UsageError("missing input");
 
   if (!options.watermark.empty()) {
     // One decode of the watermark for the whole batch; an unreadable one is
@@ -97,8 +112,16 @@ int runCheck(const Args& args) {
     }
   }
 
-  const std::vector<std::string> photos = expandInputs(args.positional);
+  const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  for (const auto& problem : gathered.problems) std::cerr << "photoline check: " << problem << "\n";
+  const std::vector<std::string>& photos = gathered.photos;
   const std::size_t total = photos.size();
+  if (total == 0) {
+    std::cerr << "photoline check: no photos to check\n";
+    return kExitInputError;
+  }
+  std::optional<std::vector<std::string>> csvHeader;
+  if (format == "csv") csvHeader = csvColumns(checkColumns(options, profileGiven(args)));
   const auto& checks = batchChecks();
 
   // Per photo: its decoded forms while its checks run, its read error and results.
@@ -150,24 +173,35 @@ int runCheck(const Args& args) {
   plan.release = [&](std::size_t i) { states[i].photo.reset(); };
 
   // Write lines in input order as soon as each one and all before it are done.
-  Progress progress(total);
+  BatchScreen screen(screenOptions, total);
+  if (csvHeader) writeJsonLine(csvRow(*csvHeader));
   bool allRead = true;
-  std::size_t written = 0;
+  std::size_t passed = 0;
   plan.deliver = [&](std::size_t i, bool) {
     PhotoState& state = states[i];
-    allRead = allRead && state.readError.empty();
+    const bool unreadable = !state.readError.empty();
+    allRead = allRead && !unreadable;
     Json line = photoLine(photos[i], state.readError, state.results);
 #ifdef PHOTOLINE_HAS_RuleBook
-    if (profile) allPass = addVerdict(line, *profile) && allPass;
+    if (profile) {
+      const bool pass = addVerdict(line, *profile);
+      allPass = pass && allPass;
+      passed += pass ? 1 : 0;
+    }
 #endif
 #ifdef PHOTOLINE_HAS_BatchReport
     if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
 #endif
-    emit(line);
+    if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
+    else emit(line);
+    screen.itemDone(unreadable, hasFailedCheck(line));
     state = PhotoState();
-    progress.update(++written);
   };
   runBatch(plan);
+  screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed the profile, " +
+                                         std::to_string(total - passed) + " failed it"
+                                   : std::string());
+  if (!gathered.problems.empty()) return kExitInputError;
 #ifdef PHOTOLINE_HAS_BatchReport
   if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
 #endif
@@ -180,48 +214,43 @@ int runCheck(const Args& args) {
 
 }  // namespace
 
-namespace {
-bool looksLikeImage(const std::filesystem::path& p) {
-  static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".dib", ".tif", ".tiff",
-                                            ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".sr", ".ras", ".exr",
-                                            ".hdr", ".pic", ".jp2"};
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* e : kExtensions)
-    if (ext == e) return true;
-  return false;
-}
-
-}  // namespace
-
-// Photos named on the command line; a folder stands for the image files in it, by name.
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
-  std::vector<std::string> photos;
-  for (const auto& in : inputs) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(in, ec)) {
-      std::vector<std::string> found;
-      for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
-        std::error_code fec;
-        if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
-      }
-      std::sort(found.begin(), found.end());
-      photos.insert(photos.end(), found.begin(), found.end());
-    } else {
-      photos.push_back(in);
-    }
-  }
-  return photos;
-}
-
 Command checkCommand() {
   return {"check",
-          "PHOTO|FOLDER... [--jobs N] [--mark WATERMARK] [--cutout OUTDIR] [--profile NAME|FILE] [--report DIR]",
-          "every single-photo check on each photo, one JSON line per photo in order",
-          {{"jobs", true}, {"mark", true}, {"cutout", true}, {"profile", true}, {"report", true}},
-          1,
+          "[options] PHOTO|FOLDER... | --files-from LIST",
+          "every single-photo check on each photo, one line per photo in the order given",
+          {{"jobs", true, 'j', "N", "photos checked at once, 1..1024; default: the number of cores"},
+           {"recursive", false, 'r', "", "a folder stands for the image files in it and in every folder below it"},
+           {"files-from", true, 0, "LIST", "also check the paths listed in the file LIST (- for standard input), one "
+                                           "a line"},
+           {"null", false, '0', "", "with --files-from: the paths are separated by NUL bytes (find -print0)"},
+           {"mark", true, 0, "WATERMARK", "also look for this watermark (the watermark key)"},
+           {"cutout", true, 0, "OUTDIR", "also cut every photo out into OUTDIR/<4-digit position>_<name> (the cutout "
+                                         "key)"},
+           {"profile", true, 0, "NAME|FILE", "add a pass/fail verdict by a rule profile (see photoline profiles); "
+                                             "exit 3 when a photo fails it"},
+           {"report", true, 0, "DIR", "also write a page of the batch into DIR (see photoline report)"},
+           {"format", true, 0, "jsonl|csv", "jsonl (default): one JSON object a line; csv: a header row and one row "
+                                            "per photo, keys flattened (grade.found), arrays as their count "
+                                            "(skin.blobs)"},
+           {"log", true, 0, "FILE", "write what the libraries and their helper programs print to FILE"},
+           {"verbose", false, 'v', "", "show what the libraries print on standard error, as it comes"},
+           {"quiet", false, 'q', "", "no progress line and no summary"}},
+          0,
           -1,
-          runCheck};
+          runCheck,
+          {},
+          "A folder stands for the image files in it (by extension), sorted by name; a folder with no images, an "
+          "empty list and a path that does not exist are reported, and the exit code is then 1. Photos are "
+          "checked in parallel and the lines still come in input order. A photo that cannot be read gets {\"path\", "
+          "\"error\"}; a check that fails on a photo gets {\"error\": why} under its key and the batch goes on.\n\n"
+          "On a terminal, standard error shows one progress line (photos done/total, rate, time left, photos with "
+          "errors), and what the libraries print is kept off it (see --log and --verbose). Every batch ends with "
+          "one summary line on standard error: photos, unreadable, with a failed check, wall time and photos per "
+          "second. Exit codes: 0 every photo read, 1 an input gave no photo or a photo could not be read, 3 (with "
+          "--profile) a photo failed its rules.",
+          "  $ photoline check -r -j 8 photos/ --log run.log > photos.jsonl\n"
+          "  photoline check: 40 photos, 0 unreadable, 1 with a failed check, 21.4 s, 1.87 photos/s\n"
+          "  $ find photos -name '*.jpg' -print0 | photoline check --files-from - -0 --format csv > photos.csv"};
 }
 
 }  // namespace photoline::cli

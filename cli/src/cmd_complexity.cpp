@@ -29,7 +29,13 @@ Command complexityCommand() {
           {},
           1,
           1,
-          runPhotoCommand<complexityJson>};
+          runPhotoCommand<complexityJson>,
+          {{"result", "integer", "0 done; 2 the photo holds no pixels"},
+           {"cornerScore", "integer|null", "corners of the simplified outline and of the background holes on strong "
+                                           "edges: 1 or more, higher is more intricate; -1 with result 2; null when "
+                                           "no product outline was found"}},
+          "The photo is read in colour. The gauge prints debug values (to standard error).",
+          "  $ photoline complexity bag.jpg\n  {\"result\": 0, \"cornerScore\": 37}"};
 }
 
 // With a display the gauge opens OpenCV windows, which must not be driven from

@@ -63,10 +63,20 @@ Command cutoutCommand() {
   return {"cutout",
           "PHOTO OUTDIR [--grey-patches] [--border-mode]",
           "cut the product out: four variants on white (result1_ .. result4_ + the photo's name) in OUTDIR",
-          {{"grey-patches", false}, {"border-mode", false}},
+          {{"grey-patches", false, 0, "", "add grey, low-saturation patches next to the product to the cut-out, with "
+                                          "softened edges (shadows, reflections)"},
+           {"border-mode", false, 0, "", "for products that touch the frame: drop edge chains that start at the border, "
+                                         "flood from three corners only, widen the outer marker"}},
           2,
           2,
-          runCutout};
+          runCutout,
+          {{"result", "integer", "always 0: success shows in the files written"},
+           {"results", "array", "the result files that exist after the call (up to four; a variant whose step "
+                                "failed writes none)"}},
+          "Runs potrace and ImageMagick convert; OUTDIR is made when missing. The scratch files zukOut.bmp, "
+          "zukOut.eps, zukOut1.png and zukOut.png stay in OUTDIR.",
+          "  $ photoline cutout shoe.jpg out/\n  {\"result\": 0, \"results\": [\"out/result1_shoe.jpg\", "
+          "\"out/result2_shoe.jpg\", \"out/result3_shoe.jpg\", \"out/result4_shoe.jpg\"]}"};
 }
 
 BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }

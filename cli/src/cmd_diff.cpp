@@ -1,7 +1,9 @@
 // photoline diff: difference picture of two versions of a photo.
 #ifdef PHOTOLINE_HAS_libPairCompare
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -37,14 +39,15 @@ int countDiffering(cv::Mat first, cv::Mat second, int threshold) {
 
 int runDiff(const Args& args) {
   if (!args.value("threshold")) throw UsageError("--threshold is required");
-  const int threshold = args.intValue("threshold", 0);
+  const int threshold = args.intValue("threshold", 0, 0, INT_MAX);
+  const std::string out = outputPath(args, 2);
   const cv::Mat first = readImage(args.positional[0], cv::IMREAD_UNCHANGED);
   const cv::Mat second = readImage(args.positional[1], cv::IMREAD_UNCHANGED);
   cv::Mat picture;
   const int result = findDifferences(first, second, picture, threshold);
   int differing = 0;
   if (result == 0) {
-    writeImage(args.positional[2], picture);
+    writeImage(out, picture);
     differing = countDiffering(first, second, threshold);
   }
   emit(Json::object()
@@ -61,10 +64,21 @@ Command diffCommand() {
   return {"diff",
           "A B OUT --threshold T",
           "paint where two versions of a photo differ by more than T and write the picture to OUT",
-          {{"threshold", true}},
+          {{"threshold", true, 't', "T", "a pixel differs when its channel differences add up to more than T; a "
+                                         "whole number of 0 or more; required"},
+           {"output", true, 'o', "OUT", "the picture to write, instead of the third argument"}},
+          2,
           3,
-          3,
-          runDiff};
+          runDiff,
+          {{"result", "integer", "0 painted and written; any other value: the images could not be compared, nothing "
+                                 "written"},
+           {"width", "integer", "width of the difference picture, pixels (the wider of the two)"},
+           {"height", "integer", "height of the difference picture, pixels"},
+           {"differing", "integer", "pixels that differ by more than T (the area outside the smaller image "
+                                    "compared as magenta)"}},
+          "Both images are read as stored.",
+          "  $ photoline diff before.png after.png -o diff.png -t 30\n  {\"result\": 0, \"width\": 640, "
+          "\"height\": 480, \"differing\": 1312}"};
 }
 
 }  // namespace photoline::cli

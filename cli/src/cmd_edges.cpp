@@ -39,10 +39,17 @@ Command edgesCommand() {
   return {"edges",
           "PHOTO OUTDIR [--border-mode]",
           "write the repaired edge maps of a cut-out (strongMask.png, edgeMap.png) at the working size",
-          {{"border-mode", false}},
+          {{"border-mode", false, 0, "", "drop edge chains that touch the photo's border, as cutout --border-mode"}},
           2,
           2,
-          runEdges};
+          runEdges,
+          {{"width", "integer", "working width, pixels (the photo reduced to at most 1000 on its longer side)"},
+           {"height", "integer", "working height, pixels"},
+           {"strongPixels", "integer", "pixels of strongMask.png that are set (255)"},
+           {"edgePixels", "integer", "pixels of edgeMap.png that are set (255)"}},
+          "The photo is read in colour; OUTDIR is made when missing.",
+          "  $ photoline edges shoe.jpg out/\n  {\"width\": 1000, \"height\": 750, \"strongPixels\": 5210, "
+          "\"edgePixels\": 8433}"};
 }
 
 }  // namespace photoline::cli

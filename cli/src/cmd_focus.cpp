@@ -12,8 +12,11 @@ Json focusJson(Photo& photo) { return Json::object().set("grade", SharpnessProbe
 }  // namespace
 
 Command focusCommand() {
-  return {"focus", "PHOTO", "focus grade: 0 no sharp detail, 1 partly sharp, 2 sharp", {}, 1, 1,
-          runPhotoCommand<focusJson>};
+  return {"focus", "PHOTO", "focus grade of a photo: 0 no sharp detail, 1 partly sharp, 2 sharp", {}, 1, 1,
+          runPhotoCommand<focusJson>,
+          {{"grade", "integer", "0 no sharp detail, 1 partly sharp, 2 sharp (from strong and weak edge maps)"}},
+          "The photo is read in colour (alpha dropped, grey and 16-bit made 8-bit colour by the reader).",
+          "  $ photoline focus shoe.jpg\n  {\"grade\": 2}"};
 }
 
 BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }

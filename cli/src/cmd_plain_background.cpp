@@ -31,7 +31,7 @@ Json legacyPlainBackgroundJson(const cv::Mat& image, const std::string& path, in
 
 void writeMask(const cv::Mat& mask, const std::string& out) {
   // -1: a photo layout the check refuses, so there is no mask to write.
-  if (mask.empty()) throw InputError("no background mask: unsupported image layout");
+  if (mask.empty()) throw InputError("no background mask: the check does not take this photo's layout");
   writeImage(out, mask);
 }
 
@@ -45,7 +45,7 @@ int runPlainBackground(const Args& args) {
   // Unchanged, so that one- and four-channel files reach the checks as they are.
   Photo photo(args.positional[0]);
   if (legacy) {
-    const int tolerance = args.intValue("tolerance", kDefaultLegacyTolerance);
+    const int tolerance = args.intValue("tolerance", kDefaultLegacyTolerance, 0, 255);
     emit(legacyPlainBackgroundJson(photo.unchanged(), photo.path(), tolerance));
     return kExitOk;
   }
@@ -64,13 +64,21 @@ Json plainBackgroundOnPhoto(Photo& photo, const BatchOptions&) {
 
 Command plainBackgroundCommand() {
   return {"plain-background",
-          "PHOTO [--mask OUT.png] | --legacy [--tolerance T] PHOTO",
-          "share of the photo covered by one plain background colour (--mask: write the background mask; "
-          "--legacy: older region-merging score, tolerance T per channel, default 10)",
-          {{"mask", true}, {"legacy", false}, {"tolerance", true}},
+          "PHOTO [-o|--mask OUT.png] | --legacy [--tolerance T] PHOTO",
+          "share of the photo covered by one plain background colour",
+          {{"mask", true, 'o', "OUT.png", "also write the background mask found: (height + 2) x (width + 2), 255 on "
+                                         "the background, 0 elsewhere"},
+           {"legacy", false, 0, "", "score by the older region-merging test instead"},
+           {"tolerance", true, 0, "T", "with --legacy: largest difference per channel for colours to merge, 0..255, "
+                                       "default 10"}},
           1,
           1,
-          runPlainBackground};
+          runPlainBackground,
+          {{"score", "integer", "percent of the photo covered by the plain background: 50 or more means plain, below "
+                                "40 not plain; -1 when the photo's layout is refused (the legacy test takes 8-bit "
+                                "grey, colour or colour with alpha)"}},
+          "The photo is read as stored: the current test takes 8-bit colour photos.",
+          "  $ photoline plain-background shoe.jpg -o shoe-mask.png\n  {\"score\": 87}"};
 }
 
 BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false, PhotoForm::kUnchanged}; }

@@ -12,17 +12,9 @@ namespace photoline::cli {
 namespace {
 
 int runReport(const Args& args) {
-  // CHECK.jsonl -o DIR (short options are not options to the parser) or --out DIR.
-  std::vector<std::string> inputs;
-  std::optional<std::string> dir = args.value("out");
-  for (std::size_t i = 0; i < args.positional.size(); ++i) {
-    if (args.positional[i] == "-o") {
-      if (i + 1 >= args.positional.size()) throw UsageError("-o needs a folder");
-      dir = args.positional[++i];
-    } else {
-      inputs.push_back(args.positional[i]);
-    }
-  }
+  // CHECK.jsonl -o DIR or --out DIR.
+  const std::vector<std::string>& inputs = args.positional;
+  const std::optional<std::string> dir = args.value("out");
   if (!dir || dir->empty()) throw UsageError("-o DIR names the report's folder");
   if (inputs.size() != 1) throw UsageError("one file of check lines");
   const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, {});
@@ -47,9 +39,9 @@ Command reportCommand() {
   return {"report",
           "CHECK.jsonl -o|--out DIR",
           "a static report site of check lines (index.html, thumbnails, cut-out variants), opened from disk",
-          {{"out", true}},
+          {{"out", true, 'o', "DIR", "the folder the report is written into (made when missing)"}},
           1,
-          3,
+          1,
           runReport};
 }
 

@@ -40,11 +40,17 @@ Json watermarkOnPhoto(Photo& photo, const BatchOptions& options) {
 Command watermarkCommand() {
   return {"watermark",
           "PHOTO MARK [--method akaze|orb|fast-orb]",
-          "count the features of a known watermark found in a photo (akaze; orb and fast-orb only report)",
-          {{"method", true}},
+          "count the features of a known watermark found in a photo",
+          {{"method", true, 0, "akaze|orb|fast-orb", "feature matcher, default akaze; orb and fast-orb only print "
+                                                     "their match distances and give 0"}},
           2,
           2,
-          runWatermark};
+          runWatermark,
+          {{"result", "integer", "akaze: the number of distinct good matches of the mark's features in the photo "
+                                 "(0 none; more means the mark is likelier there); orb, fast-orb: 0, or -1 when the "
+                                 "mark holds no features"}},
+          "Both images are read in colour (the mark's alpha channel is dropped).",
+          "  $ photoline watermark shoe.jpg logo.png\n  {\"result\": 42}"};
 }
 
 BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }

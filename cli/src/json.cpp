@@ -76,7 +76,8 @@ void Json::dumpTo(std::string& out) const {
         break;
       }
       char buf[64];
-      const auto res = std::to_chars(buf, buf + sizeof buf, double_);
+      const auto res = single_ ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(double_))
+                               : std::to_chars(buf, buf + sizeof buf, double_);
       std::string text(buf, res.ptr);
       // Keep a double recognisable as one.
       if (text.find_first_of(".eE") == std::string::npos) text += ".0";

@@ -25,7 +25,8 @@ class Json {
   Json(unsigned long i) : kind_(Kind::Int), int_(static_cast<std::int64_t>(i)) {}
   Json(unsigned long long i) : kind_(Kind::Int), int_(static_cast<std::int64_t>(i)) {}
   Json(double d) : kind_(Kind::Double), double_(d) {}
-  Json(float f) : kind_(Kind::Double), double_(f) {}
+  // A float prints as the shortest text that reads back as the same float.
+  Json(float f) : kind_(Kind::Double), double_(f), single_(true) {}
   Json(const char* s) : kind_(Kind::String), string_(s) {}
   Json(std::string s) : kind_(Kind::String), string_(std::move(s)) {}
 
@@ -64,6 +65,7 @@ class Json {
   bool bool_ = false;
   std::int64_t int_ = 0;
   double double_ = 0;
+  bool single_ = false;  // the value was a float
   std::string string_;
   std::vector<Json> items_;
   std::vector<std::pair<std::string, Json>> members_;

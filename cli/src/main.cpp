@@ -9,28 +9,12 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "cli.h"
+#include "help.h"
 #include "output.h"
 
 using namespace photoline::cli;
 
 namespace {
-
-void printHelp(std::ostream& out) {
-  out << "photoline " PHOTOLINE_VERSION " - product-photo checks for the production line\n\n"
-         "usage: photoline <command> [options] <inputs>\n"
-         "       photoline <command> --help\n"
-         "       photoline version\n\n"
-         "Every command prints one JSON object per input on standard output; what the\n"
-         "libraries print while they run goes to standard error. Exit codes: 0 done,\n"
-         "1 an input could not be read or a check failed ({\"error\": ...}), 2 usage error.\n\n"
-         "commands:\n";
-  for (const auto& c : commandTable()) {
-    std::string name = c.name;
-    name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
-    out << "  " << name << c.summary << "\n";
-  }
-  out << "  version           print the version\n";
-}
 
 const Command* findCommand(const std::string& name) {
   for (const auto& c : commandTable())
@@ -38,46 +22,87 @@ const Command* findCommand(const std::string& name) {
   return nullptr;
 }
 
+const OptionSpec* findLong(const Command& command, const std::string& name) {
+  for (const auto& o : command.options)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+const OptionSpec* findShort(const Command& command, char letter) {
+  for (const auto& o : command.options)
+    if (o.shortName != 0 && o.shortName == letter) return &o;
+  return nullptr;
+}
+
+void store(Args& args, const OptionSpec& spec, std::optional<std::string> value) {
+  if (spec.takesValue) args.values[spec.name] = std::move(*value);
+  else args.flags.push_back(spec.name);
+}
+
+// Long options (--name VALUE, --name=VALUE), short ones (-j 4, -j4, -rq) and
+// "--" before inputs that start with '-'. An unknown option is a usage error,
+// never an input: "-" alone is an input (standard input where a command says so).
 Args parseArgs(const Command& command, int argc, char** argv, int first) {
   Args args;
+  args.command = command.name;
   bool optionsEnded = false;
   for (int i = first; i < argc; ++i) {
-    std::string token = argv[i];
-    if (!optionsEnded && token == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || token.size() < 3 || token.compare(0, 2, "--") != 0) {
+    const std::string token = argv[i];
+    if (optionsEnded || token.size() < 2 || token[0] != '-') {
       args.positional.push_back(token);
       continue;
     }
-    std::string name = token.substr(2);
-    std::optional<std::string> inlineValue;
-    if (const auto eq = name.find('='); eq != std::string::npos) {
-      inlineValue = name.substr(eq + 1);
-      name = name.substr(0, eq);
+    if (token == "--") {
+      optionsEnded = true;
+      continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const auto& o : command.options)
-      if (o.name == name) spec = &o;
-    if (spec == nullptr) throw UsageError("unknown option --" + name);
-    if (spec->takesValue) {
-      if (inlineValue) {
-        args.values[name] = *inlineValue;
-      } else if (i + 1 < argc) {
-        args.values[name] = argv[++i];
-      } else {
-        throw UsageError("--" + name + " needs a value");
+    if (token[1] == '-') {
+      std::string name = token.substr(2);
+      std::optional<std::string> inlineValue;
+      if (const auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name = name.substr(0, eq);
       }
-    } else {
-      if (inlineValue) throw UsageError("--" + name + " takes no value");
-      args.flags.push_back(name);
+      const OptionSpec* spec = findLong(command, name);
+      if (spec == nullptr) throw UsageError("unknown option --" + name);
+      if (spec->takesValue && !inlineValue) {
+        if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
+        inlineValue = argv[++i];
+      }
+      if (!spec->takesValue && inlineValue) throw UsageError("--" + name + " takes no value");
+      store(args, *spec, inlineValue);
+      continue;
+    }
+    for (std::size_t k = 1; k < token.size(); ++k) {
+      const OptionSpec* spec = findShort(command, token[k]);
+      if (spec == nullptr) throw UsageError(std::string("unknown option -") + token[k]);
+      if (!spec->takesValue) {
+        store(args, *spec, std::nullopt);
+        continue;
+      }
+      std::string value = token.substr(k + 1);
+      if (value.empty()) {
+        if (i + 1 >= argc) throw UsageError(std::string("-") + token[k] + " needs a value");
+        value = argv[++i];
+      }
+      store(args, *spec, value);
+      break;
     }
   }
   const int n = static_cast<int>(args.positional.size());
-  if (n < command.minPositional || (command.maxPositional >= 0 && n > command.maxPositional))
-    throw UsageError("wrong number of arguments");
+  if (n < command.minPositional || (command.maxPositional >= 0 && n > command.maxPositional)) {
+    if (n == 0) throw UsageError("missing input");
+    throw UsageError(n < command.minPositional ? "too few arguments" : "too many arguments");
+  }
   return args;
+}
+
+bool asksForHelp(int argc, char** argv, int first) {
+  for (int i = first; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,30 +112,37 @@ int runCommandLine(int argc, char** argv) {
   // OpenCV's own warnings (an unreadable file, say) repeat what the JSON error says.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   if (argc < 2) {
-    printHelp(std::cerr);
+    std::cerr << mainHelp();
     return kExitUsage;
   }
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
-    std::ostringstream help;
-    printHelp(help);
-    writeStdout(help.str());
+    if (argc >= 3 && name == "help") {
+      if (const Command* c = findCommand(argv[2])) {
+        writeStdout(commandHelp(*c));
+        return kExitOk;
+      }
+    }
+    writeStdout(mainHelp());
     return kExitOk;
   }
   if (name == "version" || name == "--version") {
     emit(Json::object().set("version", PHOTOLINE_VERSION));
     return kExitOk;
   }
+  if (const auto generated = generatedText(argc, argv)) {
+    writeStdout(*generated);
+    return kExitOk;
+  }
   const Command* command = findCommand(name);
   if (command == nullptr) {
-    std::cerr << "photoline: unknown command '" << name << "'\n\n";
-    printHelp(std::cerr);
+    std::cerr << "photoline: unknown command '" << name << "'\n"
+              << "Try 'photoline --help' for the list of commands.\n";
     return kExitUsage;
   }
-  if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+  if (asksForHelp(argc, argv, 2)) {
     std::cerr.flush();
-    writeStdout(std::string("usage: photoline ") + command->name + " " + command->usage + "\n  " +
-                command->summary + "\n");
+    writeStdout(commandHelp(*command));
     return kExitOk;
   }
   try {
@@ -121,7 +153,7 @@ int runCommandLine(int argc, char** argv) {
     printUsage(*command);
     return kExitUsage;
   } catch (const cv::Exception& e) {
-    emit(Json::object().set("error", "OpenCV: " + e.err));
+    emit(Json::object().set("error", layoutError(command->name, lastReadLayout())));
     return kExitInputError;
   } catch (const std::exception& e) {
     emit(Json::object().set("error", e.what()));

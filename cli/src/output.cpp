@@ -9,6 +9,8 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "screen.h"
+
 namespace photoline::cli {
 namespace {
 int gJsonFd = STDOUT_FILENO;
@@ -54,19 +56,23 @@ bool writeJsonLine(const std::string& line) {
   std::cout.flush();
   if (gOutputError != 0) return false;  // after a lost line, later ones would mislead
   std::string text = line + "\n";
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(gJsonFd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      noteOutputError(errno);
-      return false;
+  bool written = true;
+  aroundStdout([&] {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      const ssize_t n = write(gJsonFd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        noteOutputError(errno);
+        written = false;
+        return;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  });
+  return written;
 }
 
 bool standardOutputFailed() { return gOutputError != 0; }
@@ -82,6 +88,8 @@ int finishStandardOutput(int exitCode) {
   std::fprintf(stderr, "photoline: cannot write standard output: %s\n", std::strerror(gOutputError));
   return 1;
 }
+
+int jsonOutputFd() { return gJsonFd; }
 
 }  // namespace photoline::cli
 

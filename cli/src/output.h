@@ -21,6 +21,9 @@ bool standardOutputFailed();
 // on standard error, when anything written there was lost.
 int finishStandardOutput(int exitCode);
 
+// The descriptor of the real standard output.
+int jsonOutputFd();
+
 }  // namespace photoline::cli
 
 namespace photoline::cli {

@@ -47,17 +47,12 @@ TEST(CliBackgroundRate, FoundAndDefinedColor) {
   EXPECT_EQ(rateOf(j), static_cast<float>(30.0 / 75.0));
   EXPECT_EQ(j["B"].asInt(), 50);
 
-  // The Windows build keeps a colour outside 0..255 as given.
-  j = runCli({"background-rate", path, "--color", "300,50,50"}).json();
-  EXPECT_TRUE(j["setParams"].asBool());
-  EXPECT_EQ(j["R"].asInt(), 300);
-  EXPECT_EQ(rateOf(j), 0.0f);
-
-  // A refused tolerance leaves the parameters as loaded: white, found colour.
-  j = runCli({"background-rate", path, "--color", "100,50,50", "--tolerance", "6"}).json();
-  EXPECT_FALSE(j["setParams"].asBool());
-  EXPECT_EQ(rateOf(j), static_cast<float>(45.0 / 75.0));
-  EXPECT_EQ(j["B"].asInt(), 52);
+  // A colour outside 0..255 and a tolerance outside 0..5 are usage errors, never handed on.
+  for (const char* option : {"--color=300,50,50", "--tolerance=6"}) {
+    const auto refused = runCli({"background-rate", path, option});
+    EXPECT_EQ(refused.exitCode, 2) << option;
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+  }
 }
 
 TEST(CliBackgroundRate, AlphaAndGreyReachTheLibraryUnchanged) {

@@ -48,11 +48,14 @@ TEST(CliBagMargins, DistancesOfADrawnBag) {
   EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--margin", "15", "--width", "500"}).out, run.out);
 }
 
-TEST(CliBagMargins, RefusedMeasurementGivesNullFields) {
+TEST(CliBagMargins, MarginWiderThanHalfTheWorkingWidthIsAUsageError) {
   ScratchDir dir;
+  // The library would refuse it (result 1, nothing measured): the command says why instead.
   const auto run = runCli({"bag-margins", writeBag(dir, false), "--margin", "16", "--width", "15"});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "{\"result\": 1, \"left\": null, \"top\": null, \"right\": null, \"bottom\": null}\n");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_NE(run.err.find("--margin must be -1 or a whole number from 0 to 7"), std::string::npos) << run.err;
+  EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--margin", "7", "--width", "15"}).exitCode, 0);
 }
 
 TEST(CliBagMargins, UnreadablePhotoAndBadUsage) {

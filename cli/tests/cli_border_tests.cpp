@@ -22,10 +22,10 @@ TEST(CliBorder, FramedPlainAndGreyPhotos) {
   EXPECT_EQ(framed.exitCode, 0) << framed.err;
   EXPECT_EQ(framed.out, "{\"result\": 0, \"found\": true}\n");
   EXPECT_EQ(runCli({"border", dir.file("plain.png")}).out, "{\"result\": 0, \"found\": false}\n");
-  // One channel is not a colour image: the library's OpenCV error.
+  // A grey photo is made colour first: an answer, not an OpenCV error.
   const auto grey = runCli({"border", dir.file("grey.png")});
-  EXPECT_EQ(grey.exitCode, 1);
-  EXPECT_TRUE(grey.json().has("error")) << grey.out;
+  EXPECT_EQ(grey.exitCode, 0) << grey.out;
+  EXPECT_EQ(grey.out, "{\"result\": 0, \"found\": false}\n");
 
   const auto batch = runCli({"check", dir.file("framed.png")});
   EXPECT_EQ(batch.json()["border"]["found"].asBool(), true) << batch.out;

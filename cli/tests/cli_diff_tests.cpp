@@ -96,7 +96,7 @@ TEST(CliDiff, CountAgreesWithThePaddedPass) {
   struct Case {
     int typeA, typeB, threshold;
   };
-  const Case cases[] = {{CV_8UC3, CV_8UC3, 0}, {CV_8UC1, CV_8UC3, 40}, {CV_8UC4, CV_8UC3, 100}, {CV_8UC3, CV_8UC4, -1}};
+  const Case cases[] = {{CV_8UC3, CV_8UC3, 0}, {CV_8UC1, CV_8UC3, 40}, {CV_8UC4, CV_8UC3, 100}, {CV_8UC3, CV_8UC4, 1}};
   for (const Case& c : cases) {
     cv::Mat a(rng.uniform(20, 90), rng.uniform(20, 90), c.typeA), b(rng.uniform(20, 90), rng.uniform(20, 90), c.typeB);
     rng.fill(a, cv::RNG::UNIFORM, 0, 256);

@@ -44,10 +44,17 @@ TEST(CliInfo, UndecodableFileIsAStatusMissingFileAnInputError) {
     std::ofstream out(dir.file("png named.jpg"), std::ios::binary);
     out << readFile(samplePath("smarties.png"));
   }
+  // The record still comes, with why it could not be decoded, and the exit code says so.
   const auto mislabelled = runCli({"info", dir.file("png named.jpg")});
-  EXPECT_EQ(mislabelled.exitCode, 0) << mislabelled.err;
+  EXPECT_EQ(mislabelled.exitCode, 1) << mislabelled.err;
   EXPECT_EQ(mislabelled.json()["status"].asInt(), 5);
-  EXPECT_EQ(runCli({"profile", dir.file("png named.jpg")}).json()["status"].asInt(), 5);
+  EXPECT_EQ(mislabelled.json()["width"].asInt(), -1);
+  EXPECT_EQ(mislabelled.json()["error"].asString(),
+            "cannot read " + dir.file("png named.jpg") + ": PNG data under a JPEG name");
+  const auto profile = runCli({"profile", dir.file("png named.jpg")});
+  EXPECT_EQ(profile.exitCode, 1);
+  EXPECT_EQ(profile.json()["status"].asInt(), 5);
+  EXPECT_TRUE(profile.json().has("error"));
 
   for (const char* command : {"info", "profile"}) {
     const auto missing = runCli({command, dir.file("missing.jpg")});

@@ -68,7 +68,8 @@ TEST(PlainBackground, LegacyTolerance) {
   const int whole = static_cast<int>(10000 / (102.0 * 102.0) * 100 + 0.5);
   EXPECT_EQ(runCli({"plain-background", "--legacy", photo}).json()["score"].asInt(), whole);
   EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance", "0", photo}).json()["score"].asInt(), 0);
-  EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance=257", photo}).json()["score"].asInt(), whole);
+  EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance=255", photo}).exitCode, 0);
+  EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance=256", photo}).exitCode, 2);  // never wraps to a byte
 }
 
 TEST(PlainBackground, Errors) {

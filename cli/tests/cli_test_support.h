@@ -38,7 +38,7 @@ inline CliRun runCli(const std::vector<std::string>& args) {
   auto err = TempFile::create("photoline-cli-err-");
   CliRun run;
   if (!out || !err) return run;
-  std::vector<std::string> argv{PHOTOLINE_CLI};
+  std::vector<std::string> argv{PHOTOLINE_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
   options.stdoutFile = out->path();

@@ -34,8 +34,8 @@ CliRun runCliTo(const std::vector<std::string>& args, const std::string& stdoutP
   auto err = photoline::TempFile::create("photoline-cli-err-");
   CliRun run;
   if (!out || !err) return run;
-  std::vector<std::string> argv{PHOTOLINE_CLI};
-  if (stdoutPath == "-") argv = {"sh", "-c", "exec \"$0\" \"$@\" >&-", PHOTOLINE_CLI};
+  std::vector<std::string> argv{PHOTOLINE_PROGRAM};
+  if (stdoutPath == "-") argv = {"sh", "-c", "exec \"$0\" \"$@\" >&-", PHOTOLINE_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
   options.stdoutFile = stdoutPath.empty() || stdoutPath == "-" ? out->path() : stdoutPath;

@@ -183,7 +183,7 @@ HelperRun runHelper(const std::string& name, const std::vector<std::string>& arg
   HelperRun run;
   const std::string path = helperPath(name);
   if (path.empty()) {
-    run.error = "cannot find the helper program " + name;
+    run.error = std::string("cannot find the helper program ") + name;
     reportOnce(name, run.error);
     return run;
   }
@@ -213,8 +213,8 @@ HelperRun runHelper(const std::string& name, const std::vector<std::string>& arg
     return run;
   }
   if (result.exitCode != 0) {
-    run.error = name + (result.error.empty() ? " failed with exit code " + std::to_string(result.exitCode)
-                                             : ": " + result.error);
+    run.error = name + (result.error.empty() ? std::string(" failed with exit code ") + std::to_string(result.exitCode)
+                                             : std::string(": ") + result.error);
     return run;
   }
   run.completed = true;

@@ -26,7 +26,7 @@ std::vector<std::string> exiftoolArguments(const std::string& path) {
   argv.insert(argv.end(), std::begin(kExiftoolOptions), std::end(kExiftoolOptions));
   // A relative path starting with '-' would be read as an option: name the
   // same file through the current folder instead.
-  argv.push_back(!path.empty() && path[0] == '-' ? "./" + path : path);
+  argv.push_back(!path.empty() && path[0] == '-' ? std::string("./") + path : path);
   return argv;
 }
 

@@ -192,10 +192,10 @@ class KeptExiftool {
     const std::vector<std::string> argv = exiftoolArguments(absolutePath);
     std::string lines;
     for (std::size_t i = 1; i < argv.size(); ++i) lines += argv[i] + "\n";  // all but the program name
-    lines += "-execute" + id + "\n";
+    lines += std::string("-execute") + id + "\n";
     if (!sendAll(requests_, lines)) return died();
 
-    const std::string ready = "{ready" + id + "}\n";
+    const std::string ready = std::string("{ready") + id + "}\n";
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(programTimeoutSeconds());
     char buffer[65536];

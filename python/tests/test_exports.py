@@ -11,9 +11,9 @@ from conftest import PHOTOS, as_float32, product_shot, run_cli, sample, write_pn
 # (CLI command, how the CLI reads the photo, the module's call)
 SINGLE = [
     ("focus", "color", lambda img, path: photoline.focus(img)),
-    ("border", "unchanged", lambda img, path: photoline.border(img)),
+    ("border", "eight-bit", lambda img, path: photoline.border(img)),
     ("exposure", "unchanged", lambda img, path: photoline.exposure(img)),
-    ("bag-margins", "unchanged", lambda img, path: photoline.bag_margins(img)),
+    ("bag-margins", "eight-bit", lambda img, path: photoline.bag_margins(img)),
     ("complexity", "color", lambda img, path: photoline.complexity(img)),
     ("background-rate", "unchanged", lambda img, path: photoline.background_rate(img)),
     ("skin", "color", lambda img, path: photoline.skin(img)),
@@ -21,6 +21,17 @@ SINGLE = [
     ("info", None, lambda img, path: photoline.info(path)),
     ("profile", None, lambda img, path: photoline.profile(path)),
 ]
+
+
+def eight_bit(img):
+    """The CLI's form for the exports that take 8-bit colour only: grey made BGR, 16-bit divided by 257."""
+    if img.dtype == np.uint16:
+        img = np.rint(img / 257.0).astype(np.uint8)
+    if img.ndim == 3 and img.shape[2] == 1:
+        img = img[:, :, 0]
+    if img.ndim == 2:
+        img = np.ascontiguousarray(np.stack([img] * 3, axis=-1))
+    return img
 
 
 def without(d, *keys):
@@ -31,6 +42,7 @@ def without(d, *keys):
 def test_every_sample_gives_the_cli_values(photo):
     path = sample(photo)
     images = {"color": photoline.read_image(path), "unchanged": photoline.read_image(path, "unchanged")}
+    images["eight-bit"] = eight_bit(images["unchanged"])
     for command, mode, call in SINGLE:
         (expected,) = run_cli(command, path)
         if "error" in expected:

@@ -1,0 +1,30 @@
+# Remove the files the last `cmake --install` of this build wrote, as listed
+# in its install manifest, and the photoline folders this left empty.
+# Usage: cmake -DMANIFEST=build/install_manifest.txt -P Uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "no install manifest at ${MANIFEST}: nothing was installed from this build")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders "")
+foreach(f IN LISTS files)
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  list(APPEND folders "${dir}")
+endforeach()
+# The photoline folders left empty go too (deepest first); folders the
+# install shares with others (lib, include, bin) stay.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(dir IN LISTS folders)
+  while(dir MATCHES "/photoline(/|$)")
+    execute_process(COMMAND rmdir "${dir}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(NOT rc EQUAL 0)
+      break()
+    endif()
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+endforeach()
