@@ -151,6 +151,8 @@ int runCheck(const Args& args) {
   plan.prepare = [&](std::size_t i, std::size_t step) {
     PhotoState& state = states[i];
     if (step == 0) {
+      // Once a line is lost, no one hears of the rest: their checks are not run.
+      if (standardOutputFailed()) return false;
       try {
         state.photo->color();
       } catch (const std::exception& e) {

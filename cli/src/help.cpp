@@ -134,7 +134,7 @@ std::string mainHelp() {
       wrap("Every command prints one JSON object per input on standard output; what the libraries print while "
            "they run goes to standard error. Exit codes: 0 done (the library's own result is in the JSON), 1 an "
            "input could not be read or a check failed ({\"error\": \"why\"} on standard output), 2 usage error "
-           "(on standard error).",
+           "(on standard error), 3 a photo failed its rules (check --profile).",
            0) +
       "\n\ncommands:\n";
   for (const auto& c : commandTable()) {

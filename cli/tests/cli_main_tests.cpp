@@ -32,6 +32,10 @@ TEST(Json, DumpAndParseRoundTrip) {
   EXPECT_EQ(back.dump(), text);
   EXPECT_EQ(Json(3.0).dump(), "3.0");
   EXPECT_THROW(Json::parse("{\"a\": }"), std::runtime_error);
+  // A name that is not UTF-8 is printed as its bytes and read back as them.
+  const Json name = Json::object().set("path", "bad\xff\xc3(.png");
+  EXPECT_EQ(Json::parse(name.dump())["path"].asString(), "bad\xff\xc3(.png");
+  EXPECT_THROW(Json::parse("{\"a\xff\": }"), std::runtime_error);
 }
 
 #ifdef PHOTOLINE_HAS_SharpnessProbe

@@ -182,4 +182,51 @@ TEST(CliWrites, LostStandardOutputExitsOne) {
 #endif
 }
 
+#ifdef PHOTOLINE_HAS_SceneLift
+TEST(CliWrites, CheckCutoutRefusesAPhotoFolderThatIsALink) {
+  ScratchDir dir;
+  const std::string out = dir.file("out");
+  fs::create_directories(out);
+  fs::create_directories(dir.file("victim"));
+  // Planted before the batch: a link to a folder, a link to nowhere, a plain file.
+  fs::create_directory_symlink(dir.file("victim"), out + "/0000_a");
+  fs::create_symlink(dir.file("nowhere"), out + "/0001_b");
+  std::fclose(std::fopen((out + "/0002_c").c_str(), "w"));
+  std::vector<std::string> args{"check"};
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) args.push_back(drawPhoto(dir, name));
+  args.insert(args.end(), {"--cutout", out});
+  const auto run = runCli(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0]["cutout"]["error"].asString(), out + "/0000_a is a symbolic link; refusing to write through it");
+  EXPECT_EQ(lines[1]["cutout"]["error"].asString(), out + "/0001_b is a symbolic link; refusing to write through it");
+  EXPECT_EQ(lines[2]["cutout"]["error"].asString(),
+            "cannot create folder " + out + "/0002_c: a file of that name is in the way");
+  // The batch went on: the other checks of those photos, and the last photo's cut-out.
+  EXPECT_FALSE(lines[0]["focus"].isNull());
+  EXPECT_GT(lines[3]["cutout"]["results"].size(), 0u) << run.out;
+  EXPECT_TRUE(fs::is_empty(dir.file("victim")));
+  EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+// A helper program that hangs is stopped at the deadline; the cut-out step
+// fails as if the program were missing, and standard error says why.
+TEST(CliWrites, AHungHelperProgramIsStoppedAtItsDeadline) {
+  ScratchDir dir;
+  fs::create_directories(dir.file("bin"));
+  const std::string fake = dir.file("bin/potrace");
+  std::FILE* f = std::fopen(fake.c_str(), "w");
+  std::fputs("#!/bin/sh\nexec sleep 600\n", f);
+  std::fclose(f);
+  fs::permissions(fake, fs::perms::owner_all);
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  const auto run = runCliTo({"cutout", drawPhoto(dir, "photo.png"), dir.file("out")}, "",
+                            {{"PATH", dir.file("bin") + ":" + path}, {"PHOTOLINE_PROGRAM_TIMEOUT", "1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.json()["results"].size(), 0u) << run.out;
+  EXPECT_NE(run.err.find("potrace timed out after 1 s and was stopped"), std::string::npos) << run.err;
+}
+#endif
+
 }  // namespace

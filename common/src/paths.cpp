@@ -34,6 +34,26 @@ bool appendUtf8(std::string& out, unsigned long cp) {
   return true;
 }
 
+// The character at s[0..n): its length (0 when the bytes there are none) and code point.
+std::size_t decodeUtf8(const unsigned char* s, std::size_t n, unsigned long& cp) {
+  if (n == 0) return 0;
+  const unsigned char c = s[0];
+  std::size_t len = 0;
+  if (c < 0x80) { cp = c; return 1; }
+  if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+  else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+  else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+  if (len == 0 || len > n) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[k] & 0x3F);
+  }
+  // Refuse overlong forms, surrogates and values past the Unicode range.
+  static const unsigned long kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 }  // namespace
 
 std::optional<std::string> narrowPath(const wchar_t* wide, std::size_t bufferSize) {
@@ -61,34 +81,26 @@ bool narrowPath(const wchar_t* wide, char* out, std::size_t bufferSize) {
   return true;
 }
 
+std::size_t utf8CharLength(const char* s, std::size_t n) {
+  unsigned long cp = 0;
+  return decodeUtf8(reinterpret_cast<const unsigned char*>(s), n, cp);
+}
+
 std::wstring widenPath(const std::string& utf8) {
   std::wstring out;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char c = s[i];
     unsigned long cp = 0;
-    std::size_t len = 0;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    bool ok = len > 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    // Reject overlong forms, surrogates and values past the Unicode range.
-    static const unsigned long kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(static_cast<wchar_t>(kEscapeBase + c));  // c >= 0x80 here: ASCII always decodes
+    const std::size_t len = decodeUtf8(s + i, n - i, cp);
+    if (len == 0) {
+      out.push_back(static_cast<wchar_t>(kEscapeBase + s[i]));  // s[i] >= 0x80: ASCII always decodes
       ++i;
-      continue;
+    } else {
+      out.push_back(static_cast<wchar_t>(cp));
+      i += len;
     }
-    out.push_back(static_cast<wchar_t>(cp));
-    i += len;
   }
   return out;
 }

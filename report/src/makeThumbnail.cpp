@@ -7,6 +7,7 @@
 
 #include "Downsizer/Downsizer.h"
 #include "common/paths.h"
+#include "common/replace_file.h"
 #include "report.h"
 
 namespace photoline::report {
@@ -28,7 +29,7 @@ Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, i
   cv::minMaxLoc(grey, &lowest);
   t.blank = lowest >= 250;
   if (std::max(image.cols, image.rows) <= side) {
-    t.ok = cv::imwrite(outFile, image);
+    t.ok = replaceImageFile(outFile, image);  // whole, beside and renamed, as the downsampler writes
     return t;
   }
   std::wstring wide = widenPath(outFile);

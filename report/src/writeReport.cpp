@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/json_bytes.h"
 #include "common/paths.h"
 #include "common/replace_file.h"
 #include "report.h"
@@ -18,6 +19,15 @@ std::string numbered(std::size_t index, const char* suffix) {
   char name[48];
   std::snprintf(name, sizeof name, "%05zu%s.jpg", index + 1, suffix);
   return name;
+}
+
+// Strings read from shielded text get their stray bytes back.
+void unshieldStrings(Json& value) {
+  if (value.is_string()) {
+    value = unshieldStrayBytes(value.get_ref<const std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value.items()) unshieldStrings(item.value());
+  }
 }
 
 ReportResult fail(const std::string& message) {
@@ -104,7 +114,18 @@ ReportResult writeReportFromFile(const std::string& checkFile, const std::string
     try {
       line = Json::parse(text);
     } catch (const Json::parse_error& e) {
-      return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
+      // A photo name that is not UTF-8 stands in the line as its bytes.
+      const std::string shielded = shieldStrayBytes(text);
+      bool read = false;
+      if (shielded != text) {
+        try {
+          line = Json::parse(shielded);
+          unshieldStrings(line);
+          read = true;
+        } catch (const Json::parse_error&) {
+        }
+      }
+      if (!read) return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
     }
     if (!line.is_object()) return fail(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
     lines.push_back(std::move(line));

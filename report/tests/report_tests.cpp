@@ -75,10 +75,17 @@ TEST(Report, WritesThePageDataAndThumbnails) {
 
 TEST(Report, ReadsALineFileAndNamesABadLine) {
   testkit::ScratchDir dir;
-  std::ofstream(dir.file("ok.jsonl")) << R"({"path": "a.jpg", "error": "cannot read image: a.jpg"})" << "\n\n";
+  // A photo whose name is not UTF-8, as the check prints it: its bytes.
+  const std::string odd = dir.file("shot\xff.png");
+  cv::imwrite(odd, cv::Mat(40, 60, CV_8UC3, cv::Scalar(20, 200, 20)));
+  std::ofstream(dir.file("ok.jsonl")) << R"({"path": "a.jpg", "error": "cannot read image: a.jpg"})" << "\n\n"
+                                      << R"({"path": ")" << odd << "\"}\n";
   const ReportResult ok = writeReportFromFile(dir.file("ok.jsonl"), dir.file("site"), {});
   ASSERT_TRUE(ok.ok) << ok.error;
-  EXPECT_EQ(ok.photos, 1u);
+  EXPECT_EQ(ok.photos, 2u);
+  EXPECT_FALSE(cv::imread(dir.file("site/thumbs/00002.jpg")).empty());
+  // The page shows the name with a replacement character.
+  EXPECT_NE(testkit::readFile(dir.file("site/data.js")).find("shot\\ufffd.png"), std::string::npos);
   std::ofstream(dir.file("bad.jsonl")) << R"({"path": "a.jpg"})" << "\n[1]\n";
   const ReportResult bad = writeReportFromFile(dir.file("bad.jsonl"), dir.file("site2"), {});
   EXPECT_FALSE(bad.ok);

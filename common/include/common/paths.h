@@ -27,6 +27,11 @@ std::optional<std::string> narrowPath(const wchar_t* wide, std::size_t bufferSiz
 // surrogate) escaped as U+DC00 + the byte.
 std::wstring widenPath(const std::string& utf8);
 
+// Bytes of the UTF-8 character at the start of s[0..n): 1 to 4, or 0 when the
+// bytes there form none (a stray continuation byte, a cut-off or overlong
+// sequence, an encoded surrogate, a value past U+10FFFF, or n == 0).
+std::size_t utf8CharLength(const char* s, std::size_t n);
+
 // folder + '/' + name (no doubled separator when folder already ends in one).
 std::string joinPath(const std::string& folder, const std::string& name);
 
