@@ -82,7 +82,6 @@ class ScratchArea {
   ScratchArea(const ScratchArea&) = delete;
   ScratchArea& operator=(const ScratchArea&) = delete;
 
-  bool ready() const { return !root_.empty(); }
   // The folder of variant v (0-based); empty when the area could not be made.
   std::string folder(int v) const;
   // Rename the scratch files and the named result that variant v wrote over
@@ -93,7 +92,6 @@ class ScratchArea {
  private:
   std::string outputFolder_;
   std::string root_;
-  int variants_ = 0;
 };
 
 // The scratch files in the order they are written.
@@ -113,7 +111,8 @@ cv::Mat drawWatershedMarkers(cv::Size size, const Contour& objectPolygon, int ne
                              int& insetCount);
 
 // Marker watershed of the work image: every object region in its own colour
-// (from cv::theRNG()), boundaries white, background and frame black.
+// (drawn from rng, the calling thread's cv::theRNG() unless another is
+// given), boundaries white, background and frame black.
 cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon, int nearInset, int borderMode,
                          cv::RNG& rng = cv::theRNG());
 

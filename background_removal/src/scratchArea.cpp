@@ -9,7 +9,7 @@
 namespace photoline::scenelift {
 
 ScratchArea::ScratchArea(const std::string& outputFolder, int variants)
-    : outputFolder_(outputFolder), variants_(variants) {
+    : outputFolder_(outputFolder) {
   std::string pattern = joinPath(outputFolder, "zukWork-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return;
   root_ = pattern;

@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameAsOneAfterTheOther{"drawnBorder", nullptr, 480, 360, "shadow.png", 0, 1, nullptr},
                     SameAsOneAfterTheOther{"drawnGreyBorder", nullptr, 480, 360, "shadow.png", 1, 1, nullptr},
                     // Reduced to the working size; the softening gate read proportionally.
-                    SameAsOneAfterTheOther{"drawnLargeGrey", nullptr, 1400, 1050, "large.jpg", 1, 0, nullptr},
+                    SameAsOneAfterTheOther{"drawnLargeGrey", nullptr, 1200, 900, "large.jpg", 1, 0, nullptr},
                     SameAsOneAfterTheOther{"drawnOneThread", nullptr, 480, 360, "shadow.png", 1, 0, "1"},
                     SameAsOneAfterTheOther{"toy", "go-turns-two-280x360.jpeg", 0, 0, "", 0, 0, nullptr},
                     SameAsOneAfterTheOther{"toyGreyBorder", "go-turns-two-280x360.jpeg", 0, 0, "", 1, 1, nullptr},
