@@ -3,6 +3,15 @@
 # OpenCV's modules are its own targets (opencv_core, ...): a folder names the
 # modules it calls (OPENCV core imgproc ...).
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs highgui features2d calib3d)
+# Nothing links OpenCV's display module: common/display loads it when a window
+# is to be shown on a display, so a headless start does not load it and Qt.
+list(REMOVE_ITEM OpenCV_LIBS opencv_highgui)
+get_target_property(PHOTOLINE_HIGHGUI_SONAME opencv_highgui IMPORTED_SONAME_RELEASE)
+if(NOT PHOTOLINE_HIGHGUI_SONAME)
+  set(PHOTOLINE_HIGHGUI_SONAME libopencv_highgui.so)
+endif()
+# Fewer libraries and faster symbol lookup at start-up.
+add_link_options(LINKER:--as-needed LINKER:-O1 LINKER:--hash-style=gnu)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 

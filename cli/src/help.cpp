@@ -167,8 +167,10 @@ std::string commandHelp(const Command& command) {
     std::string keys;
     keyLines(keys, keysOf(command), 0);
     out += keys;
-    out += "  error (string)              instead of the keys above when the input cannot be read or the "
-           "command fails (exit 1): why\n";
+    out += "  error (string)              " +
+           wrap("instead of the keys above when the input cannot be read or the command fails (exit 1): why",
+                30) +
+           "\n";
   }
   if (*command.example) out += "\nexample:\n" + std::string(command.example) + "\n";
   return out;
@@ -215,10 +217,14 @@ std::string manPage() {
   for (const auto& c : commandTable()) {
     out += ".SS \"photoline " + roff(c.name) + " " + roff(c.usage) + "\"\n" + roff(c.summary) + ".\n";
     if (*c.notes) {
-      std::string notes = c.notes;
-      for (std::size_t p = notes.find("\n\n"); p != std::string::npos; p = notes.find("\n\n", p))
-        notes.replace(p, 2, "\n.PP\n");
-      out += ".PP\n" + roff(notes) + "\n";
+      const std::string notes = c.notes;
+      std::size_t start = 0;
+      while (start <= notes.size()) {
+        std::size_t end = notes.find("\n\n", start);
+        if (end == std::string::npos) end = notes.size();
+        out += ".PP\n" + roff(notes.substr(start, end - start)) + "\n";
+        start = end + 2;
+      }
     }
     for (const auto& o : c.options) out += ".TP\n.B " + roff(optionLabel(o)) + "\n" + roff(o.help) + "\n";
     if (!keysOf(c).empty()) {

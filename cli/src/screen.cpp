@@ -149,7 +149,7 @@ BatchScreen::BatchScreen(const ScreenOptions& options, std::size_t total) : stat
   ::fcntl(s.terminal, F_SETFD, FD_CLOEXEC);
   const bool onTerminal = ::isatty(s.terminal) == 1;
   s.progress = onTerminal && !options.quiet;
-  s.stdoutSameTty = ::isatty(STDOUT_FILENO) == 1 || ::isatty(jsonOutputFd()) == 1;
+  s.stdoutSameTty = ::isatty(jsonOutputFd()) == 1;
 
   int sink = -1;  // where descriptors 1 and 2 point while the batch runs
   if (!options.logPath.empty()) {

@@ -123,15 +123,15 @@ TEST(Batch, SlowGateHoldsNoOtherWorkerAndWindowBoundsOpenItems) {
     }
     return true;
   };
-  plan.release = [&](std::size_t item) {
-    --open;
+  plan.release = [&](std::size_t) { --open; };
+  plan.finished = [&](std::size_t item, bool) {
+    finishedOrder.push_back(item);
     if (item == 1) {
       const std::lock_guard<std::mutex> lock(m);
       secondDone = true;
       cv.notify_all();
     }
   };
-  plan.finished = [&](std::size_t item, bool) { finishedOrder.push_back(item); };
   std::vector<std::size_t> delivered;
   plan.deliver = [&](std::size_t item, bool) { delivered.push_back(item); };
   runBatch(plan);

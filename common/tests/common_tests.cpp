@@ -166,6 +166,22 @@ TEST(Display, NoDisplayMeansNoWindow) {
   EXPECT_EQ(waitKeyIfDisplay(0), -1);
 }
 
+namespace {
+bool mapped(const std::string& library) {
+  return testkit::readFile("/proc/self/maps").find(library) != std::string::npos;
+}
+}  // namespace
+
+// Nothing links OpenCV's display module: it is mapped only once a window is
+// to be shown, and then its two calls are found.
+TEST(Display, DisplayModuleLoadsOnlyWhenAsked) {
+  showWindow("never", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(0)));
+  EXPECT_FALSE(mapped("libopencv_highgui"));
+  EXPECT_FALSE(mapped("libQt"));
+  EXPECT_TRUE(loadDisplayModule());
+  EXPECT_TRUE(mapped("libopencv_highgui"));
+}
+
 TEST(ReplaceFile, ReplacesWholeKeepsModeAndLeavesNoScratch) {
   testkit::ScratchDir dir;
   const std::string path = dir.file("verdict.json");

@@ -9,6 +9,10 @@ namespace photoline {
 // aborts the whole process on the first window when there is none.
 bool displayAvailable();
 
+// Loads OpenCV's display module on first call (nothing links it, so a headless
+// process never maps it and Qt); false when it or its calls cannot be found.
+bool loadDisplayModule();
+
 // imshow, only when a display is present.
 void showWindow(const std::string& title, const cv::Mat& image);
 

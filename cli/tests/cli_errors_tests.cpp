@@ -1,0 +1,146 @@
+// Errors that say why, in the same words in every command, made from fixtures.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli.h"
+#include "cli_test_support.h"
+
+using photoline::testkit::readFile;
+using photoline::testkit::runCli;
+using photoline::testkit::samplePath;
+using photoline::testkit::ScratchDir;
+
+namespace {
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The commands that read one photo, each as it reads it.
+std::vector<std::string> photoCommands() {
+  std::vector<std::string> names;
+  for (const char* name : {"focus", "exposure", "border", "grade", "skin", "complexity", "bag-margins",
+                           "background-rate", "plain-background"})
+    for (const auto& c : photoline::cli::commandTable())
+      if (name == std::string(c.name)) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+TEST(Errors, WhyAFileIsNoPhotoInTheSameWordsForEveryCommand) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("folder.jpg"));
+  writeBytes(dir.file("notes.jpg"), "Shoot list for Monday\n12 bags, 4 shoes\n");
+  writeBytes(dir.file("empty.png"), "");
+  writeBytes(dir.file("cut.jpg"), readFile(samplePath("rocket.jpg")).substr(0, 300));
+  writeBytes(dir.file("anim.gif"), "GIF89a\x50\0\x3c\0\0\0\0;");
+  writeBytes(dir.file("noise.png"), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.jpg", "no such file"},
+      {"*.jpg", "no such file"},  // a glob the shell did not expand
+      {"folder.jpg", "is a folder"},
+      {"notes.jpg", "not an image (text)"},
+      {"empty.png", "not an image (empty file)"},
+      {"cut.jpg", "not an image (truncated JPEG)"},
+      {"anim.gif", "not an image photoline reads (GIF)"},
+      {"noise.png", "not an image (unrecognised data)"},
+  };
+  for (const auto& command : photoCommands()) {
+    for (const auto& c : cases) {
+      // Every reason once; every command on a text file and a glob.
+      if (command != "focus" && c.file != "notes.jpg" && c.file != "*.jpg") continue;
+      const std::string path = dir.file(c.file);
+      const auto run = runCli({command, path});
+      EXPECT_EQ(run.exitCode, 1) << command << " " << c.file;
+      EXPECT_EQ(run.out, "{\"error\": \"cannot read " + path + ": " + c.reason + "\"}\n") << command;
+    }
+  }
+  // The batch says the same under the photo's path.
+  const auto batch = runCli({"check", dir.file("notes.jpg"), dir.file("*.jpg")});
+  EXPECT_EQ(batch.exitCode, 1);
+  ASSERT_EQ(batch.lines().size(), 2u) << batch.out;
+  EXPECT_EQ(batch.lines()[0]["error"].asString(), "cannot read " + dir.file("notes.jpg") + ": not an image (text)");
+  EXPECT_EQ(batch.lines()[1]["error"].asString(), "cannot read " + dir.file("*.jpg") + ": no such file");
+}
+
+TEST(Errors, SystemReasonsAndLayouts) {
+  using photoline::cli::layoutError;
+  using photoline::cli::layoutOf;
+  using photoline::cli::reasonForErrno;
+  EXPECT_EQ(reasonForErrno(ENOENT), "no such file");
+  EXPECT_EQ(reasonForErrno(EACCES), "permission denied");
+  EXPECT_EQ(reasonForErrno(EISDIR), "is a folder");
+  EXPECT_EQ(layoutOf(cv::Mat(2, 2, CV_16UC1)), "16-bit grey");
+  EXPECT_EQ(layoutOf(cv::Mat(2, 2, CV_8UC4)), "8-bit colour with alpha");
+  EXPECT_EQ(layoutOf(cv::Mat(2, 2, CV_32FC3)), "32-bit float colour");
+  EXPECT_EQ(layoutError("border", "16-bit grey"), "16-bit grey photos are not supported by border");
+  EXPECT_EQ(photoline::cli::sniffFormat("\x89PNG\r\n\x1a\n...."), "PNG");
+  EXPECT_EQ(photoline::cli::sniffFormat("P6\n2 2\n255\n"), "PNM");
+}
+
+TEST(Errors, PermissionDeniedWhereTheUserCannotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ScratchDir dir;
+  cv::imwrite(dir.file("locked.png"), cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(9)));
+  std::filesystem::permissions(dir.file("locked.png"), std::filesystem::perms::none);
+  const auto run = runCli({"check", dir.file("locked.png")});
+  EXPECT_EQ(run.json()["error"].asString(), "cannot read " + dir.file("locked.png") + ": permission denied");
+}
+
+#if defined(PHOTOLINE_HAS_FrameSense) && defined(PHOTOLINE_HAS_BagPlacer)
+// Grey and 16-bit photos get the answer their 8-bit colour form gets, in the
+// commands and in the batch, instead of an OpenCV assertion.
+TEST(Errors, BorderAndBagMarginsTakeGreyAnd16BitPhotos) {
+  ScratchDir dir;
+  cv::Mat grey(300, 400, CV_8UC1, cv::Scalar(250));
+  cv::rectangle(grey, {120, 90}, {280, 230}, cv::Scalar(40), cv::FILLED);
+  cv::rectangle(grey, {16, 12}, {383, 287}, cv::Scalar(30), 2);
+  cv::Mat colour, wide, wideColour;
+  cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+  grey.convertTo(wide, CV_16U, 257);
+  colour.convertTo(wideColour, CV_16U, 257);
+  cv::imwrite(dir.file("colour.png"), colour);
+  cv::imwrite(dir.file("grey.png"), grey);
+  cv::imwrite(dir.file("grey16.png"), wide);
+  cv::imwrite(dir.file("colour16.png"), wideColour);
+  for (const char* command : {"border", "bag-margins"}) {
+    const auto reference = runCli({command, dir.file("colour.png")});
+    ASSERT_EQ(reference.exitCode, 0) << reference.out;
+    for (const char* file : {"grey.png", "grey16.png", "colour16.png"}) {
+      const auto run = runCli({command, dir.file(file)});
+      EXPECT_EQ(run.exitCode, 0) << command << " " << file << ": " << run.out;
+      EXPECT_EQ(run.out, reference.out) << command << " " << file;
+    }
+  }
+  const auto batch = runCli({"check", dir.file("grey16.png")});
+  EXPECT_EQ(batch.json()["border"].dump(), runCli({"border", dir.file("colour.png")}).json().dump());
+  EXPECT_EQ(batch.json()["bagMargins"].dump(), runCli({"bag-margins", dir.file("colour.png")}).json().dump());
+  EXPECT_EQ(batch.out.find("OpenCV"), std::string::npos) << batch.out;
+}
+#endif
+
+#ifdef PHOTOLINE_HAS_SharpnessProbe
+// An OpenCV error that still reaches the user is said as the photo's layout.
+TEST(Errors, AnOpenCvErrorNamesThePhotosLayout) {
+  ScratchDir dir;
+  cv::imwrite(dir.file("tiny.png"), cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)));
+  const auto line = runCli({"check", dir.file("tiny.png")}).json();
+  for (const auto& member : line.members()) {
+    if (member.second.kind() != photoline::cli::Json::Kind::Object || !member.second.has("error")) continue;
+    const std::string error = member.second["error"].asString();
+    EXPECT_EQ(error.find("OpenCV("), std::string::npos) << member.first << ": " << error;
+    EXPECT_EQ(error.find("assert"), std::string::npos) << member.first << ": " << error;
+  }
+}
+#endif
