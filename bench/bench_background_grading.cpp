@@ -30,6 +30,7 @@ const std::string& photoPath() {
 }
 
 void gradeBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: decode the photo file (OpenCV imread, unchanged)");
   const std::string& path = photoPath();
   for (auto _ : state) {
     cv::Mat decoded = cv::imread(path, cv::IMREAD_UNCHANGED);

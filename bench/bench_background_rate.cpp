@@ -27,6 +27,7 @@ cv::Mat bigNoise() {
 }
 
 void frameSumBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: one pass summing the border frame bytes");
   const cv::Mat& photo = resizedSample(kProductPhoto);
   if (!haveSample(state, photo)) return;
   const int w = photo.cols, h = photo.rows, rowBand = h / 5, colBand = w / 5;

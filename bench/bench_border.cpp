@@ -22,6 +22,7 @@ const cv::Mat& framedPhoto() {
 }
 
 void borderBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: one Canny edge map of the grey photo");
   const cv::Mat& photo = framedPhoto();
   if (!haveSample(state, photo)) return;
   cv::Mat grey;

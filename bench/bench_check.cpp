@@ -1,8 +1,9 @@
-// photoline check on 16 photos of 4000 x 3000: one job beside all cores.
+// photoline check on 24 photos of 2000 x 1500 (several real photos, enlarged)
+// at 1, 2, 4 and 8 jobs: the speed-up of the batch is the baseline's time over
+// each case's.
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kPhotos = 16;
+constexpr int kPhotos = 24;
 
 struct Batch {
   std::string dir;
@@ -21,9 +22,11 @@ struct Batch {
   Batch() {
     std::string pattern = photoline::tempDirectory() + "/photoline-bench-XXXXXX";
     dir = mkdtemp(pattern.data()) ? pattern : "";
-    const cv::Mat& big = photoline::bench::resizedSample("go-turns-two-280x360.jpeg");
+    const char* const samples[] = {"plant.jpg", "rocket.jpg", "astronaut.png", "smarties.png",
+                                   "go-turns-two-280x360.jpeg", "yellow_rose.png"};
     args = {PHOTOLINE_PROGRAM, "check"};
     for (int i = 0; i < kPhotos; ++i) {
+      const cv::Mat& big = photoline::bench::resizedSample(samples[i % 6], {2000, 1500});
       const std::string path = dir + "/photo" + std::to_string(i) + ".jpg";
       cv::imwrite(path, big);
       args.push_back(path);
@@ -37,7 +40,9 @@ Batch& batch() {
   return b;
 }
 
-void runBatch(benchmark::State& state, unsigned jobs) {
+void runBatch(benchmark::State& state) {
+  const auto jobs = static_cast<int>(state.range(0));
+  if (jobs == 1) state.SetLabel("baseline: the same batch with one job");
   auto args = batch().args;
   args.push_back("--jobs");
   args.push_back(std::to_string(jobs));
@@ -51,10 +56,9 @@ void runBatch(benchmark::State& state, unsigned jobs) {
   state.counters["photos/s"] = benchmark::Counter(kPhotos, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void checkOneJob(benchmark::State& state) { runBatch(state, 1); }
-void checkAllCores(benchmark::State& state) { runBatch(state, std::max(1u, std::thread::hardware_concurrency())); }
-
-BENCHMARK(checkOneJob)->Name("check/baseline")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(checkAllCores)->Name("check/all_cores")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(runBatch)->Name("check/baseline")->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(runBatch)->Name("check/jobs_2")->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(runBatch)->Name("check/jobs_4")->Arg(4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(runBatch)->Name("check/jobs_8")->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -15,6 +15,7 @@ cv::Mat randomBgra(int w, int h) {
 }
 
 void flattenBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: OpenCV BGRA to BGR conversion");
   const cv::Mat in = randomBgra(2000, 1500);
   cv::Mat out;
   for (auto _ : state) {

@@ -16,6 +16,7 @@ using photoline::bench::haveSample;
 const cv::Mat& bigPhoto() { return photoline::bench::resizedSample("go-turns-two-280x360.jpeg"); }
 
 void complexityBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: resize to 800 x 600 and one Canny edge map");
   const cv::Mat& photo = bigPhoto();
   if (!haveSample(state, photo)) return;
   for (auto _ : state) {

@@ -16,6 +16,7 @@ using photoline::bench::haveSample;
 const cv::Mat& workImage() { return photoline::bench::resizedSample("smarties.png", {1000, 750}, cv::INTER_LINEAR); }
 
 void cannyBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: one Canny edge map of the working image");
   const cv::Mat& work = workImage();
   if (!haveSample(state, work)) return;
   cv::Mat edges;

@@ -18,6 +18,7 @@ using photoline::bench::haveSample;
 const cv::Mat& largePhoto() { return photoline::bench::resizedSample("astronaut.png", {4000, 3000}, cv::INTER_LINEAR); }
 
 void downsizerBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: OpenCV area resize to 1000 x 750");
   const cv::Mat& photo = largePhoto();
   if (!haveSample(state, photo)) return;
   cv::Mat out;

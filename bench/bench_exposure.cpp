@@ -14,6 +14,7 @@ using photoline::bench::haveSample;
 const cv::Mat& bigPhoto() { return photoline::bench::resizedSample("smarties.png"); }
 
 void exposureBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: grey conversion and a 256-bin histogram");
   const cv::Mat& photo = bigPhoto();
   if (!haveSample(state, photo)) return;
   const int channels[] = {0};

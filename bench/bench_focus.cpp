@@ -15,6 +15,7 @@ using photoline::bench::haveSample;
 const cv::Mat& bigPhoto() { return photoline::bench::resizedSample("astronaut.png"); }
 
 void focusBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: resize, one Laplacian and its standard deviation");
   const cv::Mat& photo = bigPhoto();
   if (!haveSample(state, photo)) return;
   for (auto _ : state) {

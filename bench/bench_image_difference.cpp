@@ -30,6 +30,7 @@ const PhotoPair& photoPair() {
 }
 
 void diffBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: OpenCV absdiff of the two photos");
   const PhotoPair& p = photoPair();
   if (!photoline::bench::haveSample(state, p.first)) return;
   cv::Mat out;

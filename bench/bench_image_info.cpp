@@ -32,6 +32,7 @@ const std::string& largeJpeg() {
 }
 
 void exiftoolAlone(benchmark::State& state) {
+  state.SetLabel("baseline: one exiftool run with the same tags");
   const std::vector<std::string> argv = {"exiftool", "-a", "-S", "-G0", "-ColorSpace", "-InteropIndex", "-WhitePoint",
                                          "-PrimaryChromaticities", "-Gamma", "-ICC_Profile:all", largeJpeg()};
   photoline::RunOptions options;

@@ -24,14 +24,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nratios to the baseline of each group (lower is faster):\n");
+    std::printf("\nratios to the baseline of each group (lower is faster; each baseline names itself in its label):\n");
     for (const auto& [group, cases] : times_) {
       double baseline = 0;
       for (const auto& c : cases)
         if (c.first == "baseline") baseline = c.second;
       if (baseline <= 0) continue;
       for (const auto& c : cases)
-        if (c.first != "baseline") std::printf("  %-40s %8.2f x baseline\n", (group + "/" + c.first).c_str(), c.second / baseline);
+        if (c.first != "baseline")
+          std::printf("  %-48s %8.2f x baseline (%.2f x as fast)\n", (group + "/" + c.first).c_str(),
+                      c.second / baseline, baseline / c.second);
     }
   }
 

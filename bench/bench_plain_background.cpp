@@ -15,6 +15,7 @@ const cv::Mat& photo() { return photoline::bench::resizedSample("go-turns-two-28
 
 // One background fill from the corner, as the check makes it.
 void plainBackgroundBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: one mask-only flood fill of the photo from its corner");
   cv::Mat image = photo();  // the fill only marks its mask: the photo is not written
   if (!haveSample(state, image)) return;
   for (auto _ : state) {
@@ -35,6 +36,18 @@ void plainBackgroundCurrent(benchmark::State& state) {
   }
 }
 BENCHMARK(plainBackgroundCurrent)->Name("plainBackground/checkFlatSurround")->Unit(benchmark::kMillisecond);
+
+// A potted plant on a studio background: the border stage scores below 10, so
+// the 81-point grid stage runs too.
+void plainBackgroundGridStage(benchmark::State& state) {
+  const cv::Mat& image = photoline::bench::resizedSample("plant.jpg");
+  if (!haveSample(state, image)) return;
+  for (auto _ : state) {
+    cv::Mat mask;
+    benchmark::DoNotOptimize(checkFlatSurround(image, nullptr, 0, mask));
+  }
+}
+BENCHMARK(plainBackgroundGridStage)->Name("plainBackground/checkFlatSurround_grid_stage")->Unit(benchmark::kMillisecond);
 
 void plainBackgroundLegacy(benchmark::State& state) {
   const cv::Mat& image = photo();

@@ -14,6 +14,7 @@ using photoline::bench::haveSample;
 const cv::Mat& largePhoto() { return photoline::bench::resizedSample("astronaut.png", {4000, 3000}, cv::INTER_LINEAR); }
 
 void skinBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: one YCrCb conversion of the photo");
   const cv::Mat& photo = largePhoto();
   if (!haveSample(state, photo)) return;
   cv::Mat out;

@@ -31,6 +31,7 @@ const cv::Mat& markedPhoto() {
 }
 
 void watermarkBaseline(benchmark::State& state) {
+  state.SetLabel("baseline: AKAZE features of the photo alone");
   const cv::Mat& photo = markedPhoto();
   if (!haveSample(state, photo)) return;
   const auto akaze = cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.001f, 4, 4, cv::KAZE::DIFF_PM_G2);

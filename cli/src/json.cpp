@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/json_escapes.h"
 #include "common/paths.h"
 
 namespace photoline::cli {
@@ -137,8 +138,11 @@ std::string Json::dump() const {
 
 namespace {
 
-// The library's value as ours; with `unshield`, strings get their stray bytes back.
-Json convert(const nlohmann::ordered_json& value, bool unshield) {
+using Restore = std::string (*)(const std::string&);
+
+// The library's value as ours; with `restore`, strings (keys too) get their
+// stray or escaped bytes back through it.
+Json convert(const nlohmann::ordered_json& value, Restore restore) {
   using V = nlohmann::ordered_json::value_t;
   switch (value.type()) {
     case V::boolean: return Json(value.get<bool>());
@@ -147,16 +151,16 @@ Json convert(const nlohmann::ordered_json& value, bool unshield) {
     case V::number_float: return Json(value.get<double>());
     case V::string: {
       const auto& text = value.get_ref<const std::string&>();
-      return Json(unshield ? unshieldStrayBytes(text) : text);
+      return Json(restore != nullptr ? restore(text) : text);
     }
     case V::array: {
       Json out = Json::array();
-      for (const auto& item : value) out.push(convert(item, unshield));
+      for (const auto& item : value) out.push(convert(item, restore));
       return out;
     }
     case V::object: {
       Json out = Json::object();
-      for (const auto& [key, item] : value.items()) out.set(unshield ? unshieldStrayBytes(key) : key, convert(item, unshield));
+      for (const auto& [key, item] : value.items()) out.set(restore != nullptr ? restore(key) : key, convert(item, restore));
       return out;
     }
     default: return Json();
@@ -165,7 +169,7 @@ Json convert(const nlohmann::ordered_json& value, bool unshield) {
 
 }  // namespace
 
-Json Json::fromLibrary(const nlohmann::ordered_json& value) { return convert(value, false); }
+Json Json::fromLibrary(const nlohmann::ordered_json& value) { return convert(value, nullptr); }
 
 nlohmann::ordered_json Json::toLibrary() const {
   switch (kind_) {
@@ -188,113 +192,17 @@ nlohmann::ordered_json Json::toLibrary() const {
   return nullptr;
 }
 
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code of a \uXXXX escape at text[i] ('\\' there), or -1.
-long escapeAt(const std::string& text, std::size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  long v = 0;
-  for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int h = hexValue(text[k]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
-}
-
-// The JSON library refuses a lone surrogate escape. Each escaped byte \udcXY
-// (one that follows no high surrogate) is handed to it as \u0000 + \u00XY
-// instead, and restoreBytes turns that pair back into the byte. A text that
-// holds \u0000 of its own is left as it is.
-bool markEscapedBytes(const std::string& text, std::string& out) {
-  if (text.find("\\u") == std::string::npos || text.find("\\u0000") != std::string::npos) return false;
-  bool marked = false;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!inString) {
-      if (c == '"') inString = true;
-      out.push_back(c);
-      continue;
-    }
-    if (c == '"') {
-      inString = false;
-      out.push_back(c);
-      continue;
-    }
-    if (c != '\\' || i + 1 >= text.size()) {
-      out.push_back(c);
-      continue;
-    }
-    const long v = escapeAt(text, i);
-    if (v >= 0xD800 && v <= 0xDBFF && escapeAt(text, i + 6) >= 0xDC00 && escapeAt(text, i + 6) <= 0xDFFF) {
-      out.append(text, i, 12);  // a pair: one character
-      i += 11;
-    } else if (v >= 0xDC80 && v <= 0xDCFF) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u0000\\u00%02lx", v - 0xDC00);
-      out += buf;
-      marked = true;
-      i += 5;
-    } else {
-      out.append(text, i, 2);  // any other escape, the character after it included
-      ++i;
-    }
-  }
-  return marked;
-}
-
-std::string restoreBytes(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto next = i + 2 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-    if (s[i] == '\0' && (next == 0xC2 || next == 0xC3)) {
-      out.push_back(static_cast<char>(((next & 0x03) << 6) | (static_cast<unsigned char>(s[i + 2]) & 0x3F)));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
-Json restoreBytes(const Json& value) {
-  switch (value.kind()) {
-    case Json::Kind::String: return Json(restoreBytes(value.asString()));
-    case Json::Kind::Array: {
-      Json out = Json::array();
-      for (const auto& item : value.items()) out.push(restoreBytes(item));
-      return out;
-    }
-    case Json::Kind::Object: {
-      Json out = Json::object();
-      for (const auto& [key, item] : value.members()) out.set(restoreBytes(key), restoreBytes(item));
-      return out;
-    }
-    default: return value;
-  }
-}
-
-}  // namespace
-
 Json Json::parse(const std::string& text) {
   try {
     std::string marked;
-    if (markEscapedBytes(text, marked)) return restoreBytes(fromLibrary(nlohmann::ordered_json::parse(marked)));
+    if (markEscapedBytes(text, marked)) return convert(nlohmann::ordered_json::parse(marked), restoreEscapedBytes);
     return fromLibrary(nlohmann::ordered_json::parse(text));
   } catch (const nlohmann::ordered_json::exception& e) {
     // Names that are not UTF-8 are written as their bytes: read them back as such.
     const std::string shielded = shieldStrayBytes(text);
     if (shielded != text) {
       try {
-        return convert(nlohmann::ordered_json::parse(shielded), true);
+        return convert(nlohmann::ordered_json::parse(shielded), unshieldStrayBytes);
       } catch (const nlohmann::ordered_json::exception&) {
       }
     }

@@ -50,12 +50,7 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
   p["w"] = thumb.width;
   p["h"] = thumb.height;
   // The product's margins as a box on the thumbnail, when they were measured.
-  Json box;
-  const Json &l = at(line, "bagMargins", "left"), &t = at(line, "bagMargins", "top"),
-             &r = at(line, "bagMargins", "right"), &b = at(line, "bagMargins", "bottom");
-  if (thumb.width > 0 && l.is_number() && t.is_number() && r.is_number() && b.is_number() &&
-      !(l == 0 && t == 0 && r == 0 && b == 0))
-    box = {l, t, r, b};
+  const Json box = thumb.width > 0 ? verdict::productMargins(line) : Json();
   p["box"] = box;
   if (const auto v = line.find("verdict"); v != line.end() && v->is_object()) {
     Json verdict = Json::object();

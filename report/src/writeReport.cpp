@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/json_bytes.h"
+#include "common/json_escapes.h"
 #include "common/paths.h"
 #include "common/replace_file.h"
 #include "report.h"
@@ -21,12 +22,12 @@ std::string numbered(std::size_t index, const char* suffix) {
   return name;
 }
 
-// Strings read from shielded text get their stray bytes back.
-void unshieldStrings(Json& value) {
+// Strings read from shielded or marked text get their bytes back through fn.
+void restoreStrings(Json& value, std::string (*fn)(const std::string&)) {
   if (value.is_string()) {
-    value = unshieldStrayBytes(value.get_ref<const std::string&>());
+    value = fn(value.get_ref<const std::string&>());
   } else if (value.is_structured()) {
-    for (auto& item : value.items()) unshieldStrings(item.value());
+    for (auto& item : value.items()) restoreStrings(item.value(), fn);
   }
 }
 
@@ -112,7 +113,14 @@ ReportResult writeReportFromFile(const std::string& checkFile, const std::string
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     Json line;
     try {
-      line = Json::parse(text);
+      // A name that is no UTF-8 comes as \udcXY escapes, which the parser refuses alone.
+      std::string marked;
+      if (markEscapedBytes(text, marked)) {
+        line = Json::parse(marked);
+        restoreStrings(line, restoreEscapedBytes);
+      } else {
+        line = Json::parse(text);
+      }
     } catch (const Json::parse_error& e) {
       // A photo name that is not UTF-8 stands in the line as its bytes.
       const std::string shielded = shieldStrayBytes(text);
@@ -120,7 +128,7 @@ ReportResult writeReportFromFile(const std::string& checkFile, const std::string
       if (shielded != text) {
         try {
           line = Json::parse(shielded);
-          unshieldStrings(line);
+          restoreStrings(line, unshieldStrayBytes);
           read = true;
         } catch (const Json::parse_error&) {
         }

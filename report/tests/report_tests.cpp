@@ -93,5 +93,21 @@ TEST(Report, ReadsALineFileAndNamesABadLine) {
   EXPECT_FALSE(writeReportFromFile(dir.file("none.jsonl"), dir.file("site3"), {}).ok);
 }
 
+TEST(Report, AReadLineNamingABytePathThumbsThatFile) {
+  // check writes the byte 0xFF of photo\377.png as \udcff; the namesake
+  // photo<U+FFFD>.png beside it must not be the one shown.
+  testkit::ScratchDir dir;
+  testkit::ProductShot shot;
+  shot.width = 400;
+  shot.height = 200;
+  cv::imwrite(dir.file("photo\xff.png"), testkit::drawProductShot(shot));
+  cv::imwrite(dir.file("photo\xef\xbf\xbd.png"), cv::Mat(100, 100, CV_8UC3, cv::Scalar::all(90)));
+  std::ofstream(dir.file("lines.jsonl")) << R"({"path": ")" + dir.file("photo\\udcff.png") + R"("})" << "\n";
+  const ReportResult r = writeReportFromFile(dir.file("lines.jsonl"), dir.file("site"), {});
+  ASSERT_TRUE(r.ok) << r.error;
+  const cv::Mat thumb = cv::imread(dir.file("site/thumbs/00001.jpg"));
+  EXPECT_EQ(thumb.size(), cv::Size(320, 160));
+}
+
 }  // namespace
 }  // namespace photoline::report

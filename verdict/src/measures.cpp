@@ -118,29 +118,56 @@ Measured sides(const Json& line, bool longest) {
   return m;
 }
 
-// How far the product reaches across the frame, as a share of the frame, in
-// the direction where it reaches farthest: 1 - (left + right) / width or
-// 1 - (top + bottom) / height from the product margins, whichever is larger,
-// rounded to three decimals. Negative margins (the product touching an edge)
-// count as 0. All four margins 0 means no product was found: null.
-Measured fill(const Json& line) {
+bool allNumbers(std::initializer_list<const Json*> values) {
+  for (const Json* v : values)
+    if (!isNumber(*v)) return false;
+  return true;
+}
+
+// The product's distances to the left, top, right and bottom edges, each at
+// least 0. From the background grading when it found a background (its right
+// and bottom count an object on the edge as 1), else from the bag margins
+// (all four 0 there means no outline was found: null). A failed bag-margins
+// check fails the measure.
+Measured margins(const Json& line) {
+  const Json& grade = line.contains("grade") ? line["grade"] : Json();
+  if (!line.contains("error") && grade.is_object() && !grade.contains("error") && grade.value("found", 0) == 1) {
+    const Json l = atPath(grade, "left"), t = atPath(grade, "top"), r = atPath(grade, "right"), b = atPath(grade, "bottom");
+    if (allNumbers({&l, &t, &r, &b}) && l.get<double>() >= 0 && t.get<double>() >= 0 && r.get<double>() >= 1 &&
+        b.get<double>() >= 1) {
+      Measured m;
+      m.value = {l.get<std::int64_t>(), t.get<std::int64_t>(), r.get<std::int64_t>() - 1, b.get<std::int64_t>() - 1};
+      return m;
+    }
+  }
   Measured m = readPath(line, "bagMargins.left");
   if (m.failed || m.absent) return m;
-  const Measured size = readPath(line, "info.width");
-  if (size.failed || size.absent) return size;
-  const Json w = atPath(line, "info.width"), h = atPath(line, "info.height");
   const Json l = atPath(line, "bagMargins.left"), t = atPath(line, "bagMargins.top"),
              r = atPath(line, "bagMargins.right"), b = atPath(line, "bagMargins.bottom");
   m.value = nullptr;
-  for (const Json* v : {&w, &h, &l, &t, &r, &b})
-    if (!isNumber(*v)) return m;
+  if (!allNumbers({&l, &t, &r, &b})) return m;
+  if (l == 0 && t == 0 && r == 0 && b == 0) return m;
+  m.value = Json::array();
+  for (const Json* v : {&l, &t, &r, &b}) m.value.push_back(std::max<std::int64_t>(0, v->get<std::int64_t>()));
+  return m;
+}
+
+// How far the product reaches across the frame, as a share of the frame, in
+// the direction where it reaches farthest: 1 - (left + right) / width or
+// 1 - (top + bottom) / height from the product's margins, whichever is
+// larger, rounded to three decimals; null when no product was found.
+Measured fill(const Json& line) {
+  const Measured size = readPath(line, "info.width");
+  if (size.failed || size.absent) return size;
+  Measured m = margins(line);
+  if (m.failed || m.absent || m.value.is_null()) return m;
+  const Json box = m.value;
+  m.value = nullptr;
+  const Json w = atPath(line, "info.width"), h = atPath(line, "info.height");
+  if (!allNumbers({&w, &h}) || w.get<double>() <= 0 || h.get<double>() <= 0) return m;
   const double width = w.get<double>(), height = h.get<double>();
-  const double left = std::max(0.0, l.get<double>()), top = std::max(0.0, t.get<double>()),
-               right = std::max(0.0, r.get<double>()), bottom = std::max(0.0, b.get<double>());
-  if (width <= 0 || height <= 0) return m;
-  if (l.get<double>() == 0 && t.get<double>() == 0 && r.get<double>() == 0 && b.get<double>() == 0) return m;
-  const double across = std::clamp(1.0 - (left + right) / width, 0.0, 1.0);
-  const double down = std::clamp(1.0 - (top + bottom) / height, 0.0, 1.0);
+  const double across = std::clamp(1.0 - (box[0].get<double>() + box[2].get<double>()) / width, 0.0, 1.0);
+  const double down = std::clamp(1.0 - (box[1].get<double>() + box[3].get<double>()) / height, 0.0, 1.0);
   m.value = std::round(std::max(across, down) * 1000.0) / 1000.0;
   return m;
 }
@@ -197,6 +224,11 @@ Measured readMeasure(const MeasureSpec& spec, const Json& line) {
     return m;
   }
   return readPath(line, spec.name);
+}
+
+Json productMargins(const Json& checkLine) {
+  const Measured m = margins(checkLine);
+  return m.failed ? Json() : m.value;
 }
 
 Json measureOf(const std::string& measure, const Json& checkLine) {

@@ -70,6 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{R"("measure": "fill", "compare": ">=", "limit": 0.9)", "{}", true, ""},
         // the product touches the right edge: a negative margin counts as 0
         RuleCase{R"("measure": "fill", "compare": "==", "limit": 0.95)", R"({"bagMargins": {"right": -3}})", true, ""},
+        // the background grading's margins come first (its right and bottom count the edge as 1):
+        // across 1 - (100 + 100) / 2000; down 1 - (300 + 300) / 1600
+        RuleCase{R"("measure": "fill", "compare": "==", "limit": 0.9)",
+                 R"({"grade": {"found": 1, "left": 100, "top": 300, "right": 101, "bottom": 301}})", true, ""},
+        RuleCase{R"("measure": "fill", "compare": "==", "limit": 0.903)",
+                 R"({"grade": {"found": 0, "left": -1, "top": -1, "right": -1, "bottom": -1}})", true, ""},
+        RuleCase{R"("measure": "fill", "compare": "==", "limit": 0.903)", R"({"grade": {"error": "x"}})", true, ""},
         // no product found: all four margins 0
         RuleCase{R"("measure": "fill", "compare": ">=", "limit": 0.5)",
                  R"({"bagMargins": {"left": 0, "top": 0, "right": 0, "bottom": 0}})", false, "null"},

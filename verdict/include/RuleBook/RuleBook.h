@@ -87,6 +87,10 @@ PHOTOLINE_API std::vector<std::string> measureNames();
 // it, its check failed, or there is no such measure.
 PHOTOLINE_API Json measureOf(const std::string& measure, const Json& checkLine);
 
+// The product's distances to the left, top, right and bottom edges as
+// [l, t, r, b] (what the fill measure uses); null when no product was found.
+PHOTOLINE_API Json productMargins(const Json& checkLine);
+
 // Judge one check line by a profile.
 PHOTOLINE_API Verdict evaluateVerdict(const Profile& profile, const Json& checkLine);
 
