@@ -314,6 +314,8 @@ TEST(SceneLift, TracingProgramsThatCannotRunLeaveNoResult) {
       EXPECT_FALSE(fs::exists(out + "/result" + std::to_string(v) + "_second.png")) << path << " " << v;
     // The silhouette was written before tracing.
     EXPECT_EQ(cv::imread(out + "/zukOut.bmp").size(), cv::Size(300, 200));
+    // and the private folder the variants worked in is gone.
+    for (const std::string& name : filesIn(out)) EXPECT_NE(name.rfind("zukWork-", 0), 0u) << name;
   }
 }
 

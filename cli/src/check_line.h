@@ -8,11 +8,11 @@
 
 namespace photoline::cli {
 
-// The line of the photo at `path`, at position `index` of its batch (which
-// names its cut-out folder).
 // Photos named on the command line; a folder stands for the image files in it, by name.
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs);
 
+// The line of the photo at `path`, at position `index` of its batch (which
+// names its cut-out folder).
 Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options);
 
 }  // namespace photoline::cli

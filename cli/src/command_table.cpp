@@ -9,6 +9,9 @@ namespace photoline::cli {
 const std::vector<Command>& commandTable() {
   static const std::vector<Command> table = {
       checkCommand(),
+#ifdef PHOTOLINE_HAS_ReadyFrame
+      prepareCommand(),
+#endif
 #ifdef PHOTOLINE_HAS_SceneLift
       cutoutCommand(),
 #endif

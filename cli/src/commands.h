@@ -9,6 +9,7 @@
 namespace photoline::cli {
 // --- declarations: one line each ---
 Command checkCommand();
+Command prepareCommand();
 Command diffCommand();
 Command downsizeCommand();
 Command skinCommand(); BatchCheck skinCheck();

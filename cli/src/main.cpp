@@ -130,6 +130,11 @@ int runCommandLine(int argc, char** argv) {
     emit(Json::object().set("version", PHOTOLINE_VERSION));
     return kExitOk;
   }
+  if (name == "schema" && argc >= 3 && !outputSchema(argv[2])) {
+    std::cerr << "photoline schema: no schema for '" << argv[2] << "'\n"
+              << "Try 'photoline schema' for the commands that have one.\n";
+    return kExitUsage;
+  }
   if (const auto generated = generatedText(argc, argv)) {
     writeStdout(*generated);
     return kExitOk;

@@ -1,0 +1,47 @@
+#pragma once
+// ReadyFrame: makes the catalogue-ready file of a product photo: the product
+// on exact white, centred in a square it fills to a set share, at a set size,
+// sRGB, JPEG or PNG.
+#include <string>
+#include <vector>
+
+#include "photoline/export.h"
+
+namespace photoline::prepare {
+
+// Which picture of the product the listing file is made from.
+constexpr int kVariantAuto = 0;   // the first cut-out variant whose result is not blank
+constexpr int kVariantNone = -1;  // the photo itself, for photos already shot on white
+
+struct PrepareOptions {
+  int size = 2000;             // side of the square written, in pixels
+  double fill = 0.90;          // share of the side the product's longer extent fills (0 < fill <= 1)
+  int variant = kVariantAuto;  // 1..4: that cut-out variant; kVariantAuto; kVariantNone
+  int quality = 92;            // JPEG quality, 1..100
+  bool upscale = false;        // enlarge a product too small for `size` (bicubic) instead of keeping its size
+};
+
+struct PrepareResult {
+  bool written = false;
+  std::string error;             // why nothing was written (empty when written)
+  std::string output;            // the file written
+  std::string format;            // "jpeg" or "png"
+  int variant = kVariantNone;    // the cut-out variant used (1..4), or kVariantNone
+  std::vector<int> blankVariants;  // cut-out variants passed over: no result, or no product in it
+  int productX = 0, productY = 0, productWidth = 0, productHeight = 0;  // the product's box in the source
+  std::vector<std::string> edgesTouched;  // "left", "top", "right", "bottom": the product reaches the photo's edge
+  int side = 0;                  // side of the square written
+  int productSide = 0;           // the product's longer extent in the square written
+  bool sizeMet = true;           // false: the product was too small for `size` and kept its size
+  bool upscaled = false;         // the product was enlarged (--upscale)
+  bool downscaled = false;       // the product was shrunk by area resampling
+};
+
+// Make the listing file of the photo at photoPath and write it to outPath
+// (.jpg/.jpeg: JPEG, .png: PNG, by the extension) in one step, never over the
+// photo itself. Nothing is written when the photo cannot be read, no product
+// is found, every cut-out variant is blank, or the options are out of range.
+PHOTOLINE_API PrepareResult prepareListing(const std::string& photoPath, const std::string& outPath,
+                                           const PrepareOptions& options);
+
+}  // namespace photoline::prepare

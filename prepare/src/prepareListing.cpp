@@ -1,0 +1,116 @@
+// The listing file of one photo: source, frame, size, encoding, one atomic write.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/paths.h"
+#include "common/replace_file.h"
+#include "common/temp_file.h"
+#include "prepare.h"
+
+namespace photoline::prepare {
+namespace {
+
+// A private scratch folder, removed with its contents on every path.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = joinPath(tempDirectory(), "photoline-prepare-XXXXXX");
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string formatOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == ".jpg" || ext == ".jpeg") return "jpeg";
+  if (ext == ".png") return "png";
+  return std::string();
+}
+
+// The same file (also through a link or another name) as the photo.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+PrepareResult refuse(PrepareResult result, std::string why) {
+  result.written = false;
+  result.error = std::move(why);
+  return result;
+}
+
+}  // namespace
+
+PrepareResult prepareListing(const std::string& photoPath, const std::string& outPath, const PrepareOptions& options) {
+  PrepareResult result;
+  result.format = formatOf(outPath);
+  if (result.format.empty()) return refuse(result, "the output must be a .jpg, .jpeg or .png file: " + outPath);
+  if (options.size < 1) return refuse(result, "the size must be at least 1 pixel");
+  if (!(options.fill > 0.0 && options.fill <= 1.0)) return refuse(result, "the fill must be above 0 and at most 1");
+  if (options.quality < 1 || options.quality > 100) return refuse(result, "the JPEG quality must be 1..100");
+  if (options.variant < kVariantNone || options.variant > 4) return refuse(result, "the variant must be 1..4 or none");
+  if (outPath == photoPath || sameFile(outPath, photoPath))
+    return refuse(result, "the output would overwrite the photo itself: " + outPath);
+
+  const cv::Mat photo = readOnWhite(photoPath);
+  if (photo.empty()) return refuse(result, "cannot read image: " + photoPath);
+  ScratchFolder scratch;
+  if (scratch.path().empty()) return refuse(result, "cannot make a scratch folder in " + tempDirectory());
+
+  const cv::Mat chosen = chooseSource(photo, options.variant, scratch.path(), result);
+  if (chosen.empty()) return refuse(result, result.error);
+  const cv::Mat source = removeSpecks(chosen);
+  const cv::Rect box = productBox(source);
+  if (box.empty()) return refuse(result, "no product found: the picture is white throughout");
+  result.productX = box.x;
+  result.productY = box.y;
+  result.productWidth = box.width;
+  result.productHeight = box.height;
+  if (box.x == 0) result.edgesTouched.push_back("left");
+  if (box.y == 0) result.edgesTouched.push_back("top");
+  if (box.x + box.width == source.cols) result.edgesTouched.push_back("right");
+  if (box.y + box.height == source.rows) result.edgesTouched.push_back("bottom");
+
+  // The product's longer extent fills `fill` of the side: at full size when the
+  // product is large enough, else at its own size (or enlarged with upscale).
+  const int longer = std::max(box.width, box.height);
+  const int wanted = std::max(1, static_cast<int>(std::lround(options.fill * options.size)));
+  int side = options.size, productSide = wanted;
+  if (longer < wanted && !options.upscale) {
+    productSide = longer;
+    side = std::max(longer, static_cast<int>(std::lround(longer / options.fill)));
+    result.sizeMet = false;
+  }
+  result.upscaled = productSide > longer;
+  result.downscaled = productSide < longer;
+  const cv::Mat square = frameProduct(source, box, productSide, side, scratch.path());
+  if (square.empty()) return refuse(result, "the product could not be resampled to " + std::to_string(productSide) + " px");
+  result.side = side;
+  result.productSide = std::max(productBox(square).width, productBox(square).height);
+
+  const std::string bytes = encodeListing(square, result.format, options.quality);
+  if (bytes.empty()) return refuse(result, "cannot encode the listing file");
+  std::string why;
+  if (!replaceFile(outPath, bytes, &why)) return refuse(result, why);
+  result.written = true;
+  result.output = outPath;
+  return result;
+}
+
+}  // namespace photoline::prepare
