@@ -3,31 +3,114 @@
 #include <memory>
 #include <mutex>
 
-namespace photoline::cli {
+#include "common/batch.h"
 
-Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options) {
+namespace photoline::cli {
+namespace {
+
+// The line of a photo: its path, then every check that gave a value, in order.
+Json photoLine(const std::string& path, const std::string& readError, const std::vector<Json>& results) {
+  Json line = Json::object().set("path", path);
+  if (!readError.empty()) return line.set("error", readError);
   const auto& checks = batchChecks();
-  // Serial checks keep module-wide state: one lock each, for every caller in the process.
-  static const std::vector<std::unique_ptr<std::mutex>> locks = [&] {
+  for (std::size_t j = 0; j < checks.size(); ++j)
+    if (!results[j].isNull()) line.set(checks[j].key, results[j]);
+  return line;
+}
+
+// One lock per check that keeps module-wide state, for the whole process.
+std::mutex* processLock(std::size_t check) {
+  static const std::vector<std::unique_ptr<std::mutex>> locks = [] {
+    const auto& checks = batchChecks();
     std::vector<std::unique_ptr<std::mutex>> made(checks.size());
     for (std::size_t j = 0; j < checks.size(); ++j)
       if (checks[j].serial) made[j] = std::make_unique<std::mutex>();
     return made;
   }();
-  Photo photo(path, index);
-  Json line = Json::object().set("path", path);
+  return locks[check].get();
+}
+
+}  // namespace
+
+void loadWatermark(BatchOptions& options) {
+  if (options.watermark.empty() || options.mark) return;
+  options.mark = std::make_shared<Photo>(options.watermark);
   try {
-    photo.color();
-  } catch (const std::exception& e) {
-    return line.set("error", e.what()[0] ? e.what() : "cannot read image");
+    options.mark->color();
+  } catch (const std::exception&) {
   }
-  for (std::size_t j = 0; j < checks.size(); ++j) {
+}
+
+void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch,
+                 const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
+  const auto& checks = batchChecks();
+  // Per photo: its decoded forms while its checks run, its read error and results.
+  struct PhotoState {
+    std::unique_ptr<Photo> photo;
+    std::string readError;
+    std::vector<Json> results;
+  };
+  std::vector<PhotoState> states(photos.size());
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    states[i].photo = std::make_unique<Photo>(photos[i], batch.firstIndex + i);
+    states[i].results.resize(checks.size());
+  }
+
+  BatchPlan plan;
+  plan.items = photos.size();
+  plan.jobs = std::max(1u, batch.jobs);
+  // Step 0 reads the photo in colour (the gate: an unreadable photo gets only
+  // an error); step 1 reads it unchanged for the checks that need that form.
+  plan.steps = 1;
+  for (const BatchCheck& check : checks) {
+    BatchCheckPlan c;
+    c.serial = check.serial;
+    if (check.form == PhotoForm::kUnchanged) c.needs = plan.steps = 2;
+    plan.checks.push_back(c);
+  }
+  plan.prepare = [&](std::size_t i, std::size_t step) {
+    PhotoState& state = states[i];
+    if (step == 0) {
+      if (batch.stop && batch.stop()) return false;
+      try {
+        state.photo->color();
+      } catch (const std::exception& e) {
+        state.readError = e.what();
+        if (state.readError.empty()) state.readError = "cannot read image";
+        return false;
+      }
+      return true;
+    }
+    try {
+      state.photo->unchanged();  // an error stays with the photo for the checks that ask
+    } catch (const std::exception&) {
+    }
+    return true;
+  };
+  plan.run = [&](std::size_t i, std::size_t j) {
+    PhotoState& state = states[i];
     std::unique_lock<std::mutex> lock;
-    if (locks[j]) lock = std::unique_lock<std::mutex>(*locks[j]);
-    Json result = checkOnPhoto(checks[j], photo, options);
-    if (!result.isNull()) line.set(checks[j].key, std::move(result));
-  }
-  return line;
+    if (std::mutex* m = processLock(j)) lock = std::unique_lock<std::mutex>(*m);
+    state.results[j] = checkOnPhoto(checks[j], *state.photo, batch.options);
+  };
+  plan.release = [&](std::size_t i) { states[i].photo.reset(); };
+  plan.deliver = [&](std::size_t i, bool) {
+    PhotoState& state = states[i];
+    Json line = photoLine(photos[i], state.readError, state.results);
+    deliver(i, line, !state.readError.empty());
+    state = PhotoState();
+  };
+  runBatch(plan);
+}
+
+Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options) {
+  CheckBatch batch;
+  batch.options = options;
+  batch.firstIndex = index;
+  loadWatermark(batch.options);
+  Json result;
+  checkPhotos({path}, batch, [&](std::size_t, Json& line, bool) { result = std::move(line); });
+  return result;
 }
 
 }  // namespace photoline::cli

@@ -22,25 +22,9 @@
 #include "inputs.h"
 #include "output.h"
 #include "screen.h"
-#include "common/batch.h"
 
 namespace photoline::cli {
 namespace {
-
-// Run one check on the photo; {"error": ...} when it fails.
-Json runOneCheck(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
-  return checkOnPhoto(check, photo, options);
-}
-
-// The line of a photo: its path, then every check that gave a value, in order.
-Json photoLine(const std::string& path, const std::string& readError, const std::vector<Json>& results) {
-  Json line = Json::object().set("path", path);
-  if (!readError.empty()) return line.set("error", readError);
-  const auto& checks = batchChecks();
-  for (std::size_t j = 0; j < checks.size(); ++j)
-    if (!results[j].isNull()) line.set(checks[j].key, results[j]);
-  return line;
-}
 
 bool profileGiven(const Args& args) { return args.value("profile").has_value(); }
 
@@ -102,15 +86,7 @@ int runCheck(const Args& args) {
   if (inputOptions.nulSeparated && inputOptions.filesFrom.empty()) throw UsageError("-0 needs --files-from");
   if (args.positional.empty() && inputOptions.filesFrom.empty()) throw UsageError("missing input");
 
-  if (!options.watermark.empty()) {
-    // One decode of the watermark for the whole batch; an unreadable one is
-    // reported under every photo's "watermark" key.
-    options.mark = std::make_shared<Photo>(options.watermark);
-    try {
-      options.mark->color();
-    } catch (const std::exception&) {
-    }
-  }
+  loadWatermark(options);
 
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
   for (const auto& problem : gathered.problems) std::cerr << "photoline check: " << problem << "\n";
@@ -122,68 +98,19 @@ int runCheck(const Args& args) {
   }
   std::optional<std::vector<std::string>> csvHeader;
   if (format == "csv") csvHeader = csvColumns(checkColumns(options, profileGiven(args)));
-  const auto& checks = batchChecks();
-
-  // Per photo: its decoded forms while its checks run, its read error and results.
-  struct PhotoState {
-    std::unique_ptr<Photo> photo;
-    std::string readError;
-    std::vector<Json> results;
-  };
-  std::vector<PhotoState> states(total);
-  for (std::size_t i = 0; i < total; ++i) {
-    states[i].photo = std::make_unique<Photo>(photos[i], i);
-    states[i].results.resize(checks.size());
-  }
-
-  BatchPlan plan;
-  plan.items = total;
-  plan.jobs = static_cast<unsigned>(jobs);
-  // Step 0 reads the photo in colour (the gate: an unreadable photo gets only
-  // an error); step 1 reads it unchanged for the checks that need that form.
-  plan.steps = 1;
-  for (const BatchCheck& check : checks) {
-    BatchCheckPlan c;
-    c.serial = check.serial;
-    if (check.form == PhotoForm::kUnchanged) c.needs = plan.steps = 2;
-    plan.checks.push_back(c);
-  }
-  plan.prepare = [&](std::size_t i, std::size_t step) {
-    PhotoState& state = states[i];
-    if (step == 0) {
-      // Once a line is lost, no one hears of the rest: their checks are not run.
-      if (standardOutputFailed()) return false;
-      try {
-        state.photo->color();
-      } catch (const std::exception& e) {
-        state.readError = e.what();
-        if (state.readError.empty()) state.readError = "cannot read image";
-        return false;
-      }
-      return true;
-    }
-    try {
-      state.photo->unchanged();  // an error stays with the photo for the checks that ask
-    } catch (const std::exception&) {
-    }
-    return true;
-  };
-  plan.run = [&](std::size_t i, std::size_t j) {
-    PhotoState& state = states[i];
-    state.results[j] = runOneCheck(checks[j], *state.photo, options);
-  };
-  plan.release = [&](std::size_t i) { states[i].photo.reset(); };
+  CheckBatch batch;
+  batch.options = options;
+  batch.jobs = static_cast<unsigned>(jobs);
+  // Once a line is lost, no one hears of the rest: their checks are not run.
+  batch.stop = [] { return standardOutputFailed(); };
 
   // Write lines in input order as soon as each one and all before it are done.
   BatchScreen screen(screenOptions, total);
   if (csvHeader) writeJsonLine(csvRow(*csvHeader));
   bool allRead = true;
   std::size_t passed = 0;
-  plan.deliver = [&](std::size_t i, bool) {
-    PhotoState& state = states[i];
-    const bool unreadable = !state.readError.empty();
+  checkPhotos(photos, batch, [&](std::size_t, Json& line, bool unreadable) {
     allRead = allRead && !unreadable;
-    Json line = photoLine(photos[i], state.readError, state.results);
 #ifdef PHOTOLINE_HAS_RuleBook
     if (profile) {
       const bool pass = addVerdict(line, *profile);
@@ -197,9 +124,7 @@ int runCheck(const Args& args) {
     if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
-    state = PhotoState();
-  };
-  runBatch(plan);
+  });
   screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed the profile, " +
                                          std::to_string(total - passed) + " failed it"
                                    : std::string());

@@ -9,10 +9,38 @@ keys of the matching ``photoline`` command; ``check`` returns exactly what one
 The GIL is released while the libraries work, so Python threads run checks in
 parallel; exports that keep module-wide state are entered one at a time.
 """
+import json as _json
+
 from ._photoline import *  # noqa: F401,F403
 from ._photoline import __doc__ as _native_doc  # noqa: F401
+from ._photoline import check_line, check_lines
 
 try:
     from ._photoline import __version__  # noqa: F401
 except ImportError:  # pragma: no cover
     __version__ = "unknown"
+
+
+def check(path, profile=None, mark=None, cutout_dir=None):
+    """Every check of ``photoline check`` on one photo: exactly the dict its line holds.
+
+    Keys: "path", then "complexity", "plainBackground", "grade", "backgroundRate",
+    "bagMargins", "focus", "border", "exposure", "skin", "info" (each with the keys
+    of its own function), "watermark" (with `mark`), "cutout" (with `cutout_dir`),
+    "verdict" (with `profile`: {"profile", "pass", "failed": [{"rule", "value",
+    "limit", "reason"}]}); an unreadable photo gives {"path", "error"}.
+    `profile` is a built-in profile's name or a profile file.
+    """
+    return _json.loads(check_line(path, mark=mark, cutout_dir=cutout_dir, profile=profile))
+
+
+def check_many(paths, jobs=None, *, profile=None, mark=None, cutout_dir=None):
+    """The lines of ``photoline check`` for these photos, in order, as dicts (the C++ batch
+    on `jobs` threads, default: the number of cores). Folders are not expanded: see
+    expand_inputs."""
+    stream = check_lines(list(paths), jobs=jobs, mark=mark, cutout_dir=cutout_dir, profile=profile)
+    try:
+        for line in stream:
+            yield _json.loads(line)
+    finally:
+        stream.close()

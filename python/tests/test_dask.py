@@ -22,8 +22,9 @@ def client():
     cluster.close()
 
 
-def cli_bytes(paths):
-    done = subprocess.run([CLI, "check", "--jobs", "2", *paths], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def cli_bytes(paths, *options):
+    done = subprocess.run([CLI, "check", "--jobs", "2", *options, *paths], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
     return done.stdout
 
 
@@ -59,6 +60,10 @@ def test_command_line_writes_the_lines_and_the_cli_exit_code(client, tmp_path):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     assert done.returncode == 0, done.stderr.decode()
     assert done.stdout == cli_bytes(paths)
+    judged = subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", address,
+                             "--profile", "marketplace-main", *paths], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    assert judged.returncode == 3  # the samples are too small for a marketplace
+    assert judged.stdout == cli_bytes(paths, "--profile", "marketplace-main")
     missing = subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", address,
                               str(tmp_path / "gone.jpg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     assert missing.returncode == 1

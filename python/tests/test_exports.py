@@ -160,7 +160,10 @@ def test_bad_arguments_name_themselves():
 def test_bytes_paths_are_carried_through_unchanged(tmp_path):
     name = os.fsencode(str(tmp_path)) + b"/photo\xff.png"
     write_png(name, product_shot(100, 75))
+    write_png(os.fsencode(str(tmp_path)) + "/photo\ufffd.png".encode(), product_shot(50, 40))  # its UTF-8 namesake
     assert photoline.read_image(name).shape == (75, 100, 3)
+    assert photoline.info(name)["width"] == 100
+    assert photoline.info(os.fsdecode(name))["width"] == 100  # str with the escaped byte: the same file
     assert photoline.grade(name) == run_cli("grade", os.fsdecode(name))[0]
 
 

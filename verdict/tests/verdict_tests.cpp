@@ -36,6 +36,9 @@ struct RuleCase {
   const char* value;  // the failed rule's value as JSON
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.rule << " on " << c.patch; }
+
 class RuleTable : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RuleTable, JudgesTheLine) {
@@ -119,6 +122,8 @@ struct BadProfile {
   const char* text;
   const char* message;  // expected in the error, after the file name
 };
+
+void PrintTo(const BadProfile& c, std::ostream* os) { *os << c.message; }
 
 class ProfileErrors : public ::testing::TestWithParam<BadProfile> {};
 
