@@ -52,6 +52,15 @@ foreach(f IN LISTS texts)
   endforeach()
 endforeach()
 
+# The binaries find each other relative to themselves, never through the build tree.
+file(GLOB binaries ${prefix}/bin/* ${prefix}/lib/lib*.so.*.*)
+foreach(f IN LISTS binaries)
+  execute_process(COMMAND readelf -d ${f} OUTPUT_VARIABLE dynamic)
+  if(dynamic MATCHES "R(UN)?PATH[^\n]*${BUILD_DIR}" OR NOT dynamic MATCHES "RUNPATH[^\n]*\\$ORIGIN")
+    message(FATAL_ERROR "${f}: no RUNPATH relative to itself:\n${dynamic}")
+  endif()
+endforeach()
+
 # The programs run from the moved prefix with no environment at all.
 set(clean env -i)
 run(${clean} ${prefix}/bin/photoline --help EXPECT "photoline")

@@ -381,8 +381,16 @@ endfunction()
 # The CMake package (find_package(photoline [COMPONENTS ...])), the uninstall
 # target and the Debian package.
 function(photoline_install_package)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+    COMMENT "Removing the files of the last install")
+
   include(CMakePackageConfigHelpers)
   get_property(libraries GLOBAL PROPERTY PHOTOLINE_INSTALLED_LIBRARIES)
+  if(NOT libraries)
+    return()  # a PHOTOLINE_ONLY build of folders without libraries
+  endif()
   set(PHOTOLINE_COMPONENT_TABLE "")
   foreach(lib IN LISTS libraries)
     get_property(opencv GLOBAL PROPERTY PHOTOLINE_OPENCV_${lib})
@@ -401,10 +409,6 @@ function(photoline_install_package)
     DESTINATION ${dest})
   install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline)
 
-  add_custom_target(uninstall
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-            -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
-    COMMENT "Removing the files of the last install")
 endfunction()
 
 # The install test: a scratch prefix, moved after installing, its programs and

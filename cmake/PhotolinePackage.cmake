@@ -15,6 +15,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "potrace, imagemagick, ghostscript, libimage-exiftool-perl")
-# Building clients: pkg-config, and OpenCV's headers for the libraries that take cv::Mat.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libopencv-dev")
+# Building clients: pkg-config, and OpenCV's headers for the libraries that take
+# cv::Mat; NumPy for the Python module.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libopencv-dev, python3-numpy")
 include(CPack)

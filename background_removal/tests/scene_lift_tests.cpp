@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using photoline::testkit::samplePath;
+using photoline::testkit::ScopedEnv;
 using photoline::testkit::ScratchDir;
 
 namespace {
@@ -52,39 +53,6 @@ bool nearColour(const cv::Vec3b& px, const cv::Scalar& c, int tolerance) {
     if (std::abs(px[k] - static_cast<int>(c[k])) > tolerance) return false;
   return true;
 }
-
-// Runs with an environment variable set (or unset), restoring it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
-};
-
-struct ScopedPath : ScopedEnv {
-  explicit ScopedPath(const std::string& path) : ScopedEnv("PATH", path.c_str()) {}
-};
 
 // The cut-out as it ran when every variant worked alone, one after the other:
 // each decodes and segments the photo itself and writes straight into the
@@ -308,7 +276,7 @@ TEST(SceneLift, TracingProgramsThatCannotRunLeaveNoResult) {
     fs::permissions(p, fs::perms::owner_all);
   }
   for (const std::string& path : {empty, failing}) {
-    ScopedPath scoped(path);
+    ScopedEnv scoped("PATH", path);
     EXPECT_EQ(sceneLift(second, out), 0);
     for (int v = 1; v <= 4; ++v)
       EXPECT_FALSE(fs::exists(out + "/result" + std::to_string(v) + "_second.png")) << path << " " << v;

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <exception>
 
 #include <opencv2/imgproc.hpp>
 
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int kDefaultMargin = 15;
+// Result for an image the measurement cannot use.
+constexpr int kUnsupportedImage = -2;
 // Scales this close to 1 keep the picture's size and rescale the margin instead.
 constexpr double kUnitScale = 1.001;
 // Bias subtracted from the right-hand distance.
@@ -15,7 +18,10 @@ constexpr double kRightBias = 5.0;
 
 }  // namespace
 
-int AligmentForBags(cv::Mat image, wchar_t* /*path*/, int margin, int workingWidth, RECT& rect) {
+// An image the measurement cannot use (samples wider than 8 bits) or a run out
+// of memory is refused like an unsupported channel count, rect untouched: no
+// OpenCV error reaches the caller.
+int AligmentForBags(cv::Mat image, wchar_t* /*path*/, int margin, int workingWidth, RECT& rect) try {
   using namespace photoline::bag;
   if (margin < 0) margin = kDefaultMargin;
   if (margin > workingWidth) return 1;
@@ -71,4 +77,6 @@ int AligmentForBags(cv::Mat image, wchar_t* /*path*/, int margin, int workingWid
   rect.right = cols - static_cast<int>(static_cast<double>(static_cast<float>(rightX) * scale) + kRightBias);
   rect.bottom = rows - static_cast<int>(static_cast<double>(static_cast<float>(bottomY) * scale) + 0.5);
   return 0;
+} catch (const std::exception&) {
+  return kUnsupportedImage;
 }

@@ -168,7 +168,7 @@ TEST(AligmentForBags, GreyAndAlphaImagesAreConvertedLikeTheColourEstimate) {
   expectSame(measure(rgba, -1, 500), colour);
 }
 
-TEST(AligmentForBags, CallerPixelsAreNotModifiedAndOtherDepthsRaise) {
+TEST(AligmentForBags, CallerPixelsAreNotModifiedAndOtherDepthsAreRefused) {
   const cv::Mat bag = drawBag(0.5, 40);
   const cv::Mat copy = bag.clone();
   measure(bag, -1, 500);  // same size: the working image is still a copy
@@ -177,5 +177,7 @@ TEST(AligmentForBags, CallerPixelsAreNotModifiedAndOtherDepthsRaise) {
   cv::Mat deep;
   bag.convertTo(deep, CV_16U, 256);
   RECT rect = kUntouched;
-  EXPECT_THROW(AligmentForBags(deep, nullptr, -1, 500, rect), cv::Exception);
+  EXPECT_EQ(AligmentForBags(deep, nullptr, -1, 500, rect), -2);  // no OpenCV error reaches the caller
+  EXPECT_EQ(rect.left, kUntouched.left);
+  EXPECT_EQ(rect.bottom, kUntouched.bottom);
 }

@@ -3,7 +3,9 @@
 // (photoline_imread), with the time exponent between sizes and the peak memory
 // against the decoded image.
 //
-//   photoline_scaling [--runs N] [--sizes 1,4,12,48] [--only cmd,cmd]
+//   photoline_scaling [--runs N] [--sizes 1,4,12,48] [--only cmd,cmd] [--cli PATH]
+//
+// --cli times another photoline (an older build, say) with the same photos.
 //
 // The photo is a product on a studio background (samples/plant.jpg), enlarged.
 // Times are medians of N runs (default 3); the peak is the largest resident set
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   std::vector<double> sizes = {1, 4, 12, 48};
   std::vector<std::string> only;
+  std::string cli = PHOTOLINE_PROGRAM;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
@@ -119,10 +122,12 @@ int main(int argc, char** argv) {
     } else if (a == "--sizes" && i + 1 < argc) {
       sizes.clear();
       for (const auto& s : split(argv[++i])) sizes.push_back(std::atof(s.c_str()));
+    } else if (a == "--cli" && i + 1 < argc) {
+      cli = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = split(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: photoline_scaling [--runs N] [--sizes 1,4,12,48] [--only cmd,cmd]\n");
+      std::fprintf(stderr, "usage: photoline_scaling [--runs N] [--sizes 1,4,12,48] [--only cmd,cmd] [--cli PATH]\n");
       return 2;
     }
   }
@@ -174,7 +179,7 @@ int main(int argc, char** argv) {
     for (Row& row : rows) {
       for (const Command& c : kCommands) {
         if (c.name != row.name) continue;
-        std::vector<std::string> args{PHOTOLINE_PROGRAM};
+        std::vector<std::string> args{cli};
         const bool png = c.name == "diff";
         for (const auto& a : c.args(png ? photoPng : path, otherPath, dir)) args.push_back(a);
         row.at.push_back(run(args, runs));

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/read_image.h"
 #include "common/replace_file.h"
 #include "output.h"
 
@@ -54,7 +55,7 @@ thread_local std::string tLastLayout;
 cv::Mat readImage(const std::string& path, int flags) {
   cv::Mat image;
   try {
-    image = cv::imread(path, flags);
+    image = photoline::imreadOrEmpty(path, flags);  // never a DICOM file, whose decoder can abort
   } catch (const cv::Exception&) {
     image.release();  // a decoder that gives up with an exception: as unreadable
   }

@@ -59,6 +59,11 @@ PrepareRun parseRun(const Args& args) {
   if (const auto name = args.value("profile")) {
     run.profile = loadProfileOption(*name);
     applyProfileOptions(*run.profile, run.checkOptions);
+    // The profile's own defaults for the files made to pass it; options given win.
+    const verdict::CheckOptions& o = run.profile->options;
+    if (o.prepareSize != 0) run.options.size = o.prepareSize;
+    if (o.prepareFill != 0) run.options.fill = o.prepareFill;
+    if (o.prepareQuality != 0) run.options.quality = o.prepareQuality;
   }
 #endif
   run.options.size = args.intValue("size", run.options.size, 1, 30000);
@@ -179,14 +184,31 @@ int exitFor(bool allWritten, bool allPass) {
   return allPass ? kExitOk : kExitRulesFailed;
 }
 
+// --report DIR: the page of the prepared photos, each beside the file written for it.
+bool writePrepareReport(const Args& args, const std::vector<Json>& lines) {
+#ifdef PHOTOLINE_HAS_BatchReport
+  const auto dir = args.value("report");
+  if (!dir) return true;
+  std::vector<nlohmann::ordered_json> converted;
+  for (const auto& line : lines) converted.push_back(line.toLibrary());
+  return writeCheckReport(converted, *dir, "prepare");
+#else
+  (void)args;
+  (void)lines;
+  return true;
+#endif
+}
+
 int runPrepare(const Args& args) {
   const PrepareRun run = parseRun(args);
+  if (const auto dir = args.value("report"); dir && dir->empty()) throw UsageError("--report needs a folder");
   const auto outDir = args.value("out");
   if (!outDir) {
     if (args.positional.size() != 2) throw UsageError("give PHOTO OUT, or photos with -o OUTDIR");
     bool pass = true;
     const Json line = prepareLine(args.positional[0], args.positional[1], run, &pass);
     emit(line);
+    if (!writePrepareReport(args, {line})) return kExitInputError;
     return exitFor(!line.has("error"), pass);
   }
   if (outDir->empty()) throw UsageError("-o needs a folder");
@@ -255,6 +277,7 @@ int runPrepare(const Args& args) {
   for (int t = 0; t < std::min<int>(jobs, static_cast<int>(photos.size())); ++t) threads.emplace_back(worker);
   bool allWritten = true, allPass = true;
   std::size_t passedCount = 0, failedCount = 0;
+  std::vector<Json> written;
   for (std::size_t i = 0; i < photos.size(); ++i) {
     Json line;
     {
@@ -267,12 +290,14 @@ int runPrepare(const Args& args) {
     allPass = allPass && passed[i];
     if (line.has("verdict")) ++(passed[i] ? passedCount : failedCount);
     emit(line);
+    if (args.value("report")) written.push_back(line);
     screen.itemDone(refused, false);
   }
   for (auto& t : threads) t.join();
   screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed the profile, " +
                                          std::to_string(failedCount) + " failed it"
                                    : "");
+  if (!writePrepareReport(args, written)) return kExitInputError;
   return exitFor(allWritten, allPass);
 }
 
@@ -294,6 +319,8 @@ Command prepareCommand() {
            {"upscale", false, 0, "", "enlarge a product too small for the size (bicubic) instead of keeping its "
                                      "size"},
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
+           {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
+                                      "(see photoline report)"},
            {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the number of cores"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},

@@ -25,13 +25,13 @@ int runReport(const Args& args) {
 
 }  // namespace
 
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir) {
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir, const char* command) {
   const report::ReportResult r = report::writeReport(lines, dir, {});
   if (!r.ok) {
-    std::cerr << "photoline check: " << r.error << "\n";
+    std::cerr << "photoline " << command << ": " << r.error << "\n";
     return false;
   }
-  std::cerr << "photoline check: report of " << r.photos << " photos in " << r.indexPath << "\n";
+  std::cerr << "photoline " << command << ": report of " << r.photos << " photos in " << r.indexPath << "\n";
   return true;
 }
 
@@ -42,7 +42,11 @@ Command reportCommand() {
           {{"out", true, 'o', "DIR", "the folder the report is written into (made when missing)"}},
           1,
           1,
-          runReport};
+          runReport,
+          {{"report", "string", "the page to open: DIR/index.html"},
+           {"photos", "integer", "photos in the report (one card each)"}},
+          "Read photo and cut-out paths as the check lines give them: run it where check ran.",
+          "  $ photoline report photos.jsonl -o site\n  {\"report\": \"site/index.html\", \"photos\": 40}"};
 }
 
 }  // namespace photoline::cli

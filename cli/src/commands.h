@@ -42,6 +42,7 @@ bool addVerdict(Json& line, const verdict::Profile& profile);
 Command reportCommand();
 // check --report: the report of the batch's lines in dir; false (said on
 // standard error) when it cannot be written.
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir);
+bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir,
+                      const char* command = "check");
 #endif
 }  // namespace photoline::cli

@@ -59,6 +59,8 @@ struct BatchScreen::State {
   int logFd = -1;
   int pipeRead = -1, stopRead = -1, stopWrite = -1;
   std::size_t hiddenBytes = 0;
+  bool passThrough = false;  // standard error is no terminal: the text goes there as it comes
+  char lastByte = '\n';      // the last byte passed through
   std::string partial;  // --verbose: text after the last line end
   std::thread drain;
   std::mutex mutex;  // the terminal
@@ -126,8 +128,14 @@ struct BatchScreen::State {
     if (options.verbose) forward("", 0, true);
   }
   void take(const char* p, std::size_t n) {
-    if (options.verbose) forward(p, n, false);
-    else hiddenBytes += n;
+    if (passThrough) {
+      writeAll(terminal, p, n);
+      lastByte = p[n - 1];
+    } else if (options.verbose) {
+      forward(p, n, false);
+    } else {
+      hiddenBytes += n;
+    }
   }
 };
 
@@ -160,7 +168,10 @@ BatchScreen::BatchScreen(const ScreenOptions& options, std::size_t total) : stat
       throw InputError("cannot write " + options.logPath + ": " + reasonForErrno(error));
     }
     sink = s.logFd;
-  } else if (onTerminal || options.verbose) {
+  } else {
+    // Through a pipe in every other case: on a terminal to keep the text off
+    // it, otherwise so that the summary starts on a line of its own.
+    s.passThrough = !onTerminal && !options.verbose;
     int fds[2], stop[2];
     if (::pipe2(fds, O_CLOEXEC) == 0) {
       if (::pipe2(stop, O_CLOEXEC) == 0) {
@@ -233,6 +244,7 @@ void BatchScreen::finish(const std::string& extra) {
 
   const std::lock_guard<std::mutex> lock(s.mutex);
   s.clearLine();
+  if (s.lastByte != '\n') writeAll(s.terminal, "\n");
   if (!s.options.quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - s.start).count();
     char timing[96];

@@ -55,6 +55,10 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
       {"diff", photo, photo, dir.file("d.png"), "-t", "3"}, {"edges", photo, dir.file("edges")},
       {"focus", dir.file("notes.jpg")}};
   if (built("profiles")) runs.push_back({"check", photo, "--profile", "marketplace-main"});
+  if (built("report")) {
+    std::ofstream(dir.file("lines.jsonl")) << runCli({"check", "-q", photo}).out;
+    runs.push_back({"report", dir.file("lines.jsonl"), "-o", dir.file("site")});
+  }
   int checked = 0;
   for (const auto& args : runs) {
     if (!built(args[0])) continue;
@@ -64,7 +68,7 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
     std::ofstream(lines) << run.out;
     const std::string schema = kShare + "/photoline/schema/" + args[0] + ".schema.json";
     ASSERT_TRUE(std::filesystem::exists(schema)) << schema;
-    const auto result = photoline::runProgram(
+    const auto result = photoline::testkit::runCaptured(
         {"/usr/bin/python3", "-c",
          "import json, sys, jsonschema\n"
          "schema = json.load(open(sys.argv[1]))\n"
@@ -72,7 +76,7 @@ TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
          "for line in open(sys.argv[2]):\n"
          "    jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)\n",
          schema, lines});
-    EXPECT_TRUE(result.succeeded()) << args[0] << " output does not match " << schema << "\n" << run.out;
+    EXPECT_EQ(result.exitCode, 0) << args[0] << " output does not match " << schema << "\n" << run.out << result.err;
   }
   EXPECT_GT(checked, 0);
 }
@@ -143,7 +147,7 @@ TEST(Output, ManPageCompletionAndHelpCoverTheCommandTable) {
   // The completion is a script bash reads without error.
   ScratchDir dir;
   std::ofstream(dir.file("completion.bash")) << completion;
-  EXPECT_TRUE(photoline::runProgram({"bash", "-n", dir.file("completion.bash")}).succeeded());
+  EXPECT_EQ(photoline::testkit::runCaptured({"bash", "-n", dir.file("completion.bash")}).exitCode, 0);
   for (const char* program : {"alphaverdict.1", "cornertally.1"})
     EXPECT_FALSE(readFile(std::string(PHOTOLINE_SAMPLES) + "/../cli/share/man/" + program).empty()) << program;
 }

@@ -60,7 +60,7 @@ struct Browser {
   std::string program;
   ScratchDir profile;  // a new empty user-data-dir for every run
   // Load the page and run its scripts; extra arguments choose what to print.
-  photoline::RunResult run(const std::string& url, std::vector<std::string> extra, const std::string& out,
+  photoline::testkit::CapturedRun run(const std::string& url, std::vector<std::string> extra, const std::string& out,
                            const std::string& netLog = "") {
     const std::string userData = profile.file("u" + std::to_string(++runs));
     mkdir(userData.c_str(), 0700);
@@ -72,10 +72,9 @@ struct Browser {
     if (!netLog.empty()) argv.push_back("--log-net-log=" + netLog);
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(url);
-    photoline::RunOptions options;
-    options.stdoutFile = out;
-    options.stderrFile = profile.file("stderr" + std::to_string(runs));
-    return photoline::runProgram(argv, options);
+    photoline::testkit::RunSetup setup;
+    setup.stdoutFile = out;
+    return photoline::testkit::runCaptured(argv, setup);
   }
   int runs = 0;
 };
@@ -134,8 +133,8 @@ TEST(CliReport, OpensFromDiskInChromiumWithOneCardPerPhotoAndFiltersFailures) {
 
   const auto all = browser.run(url, {"--dump-dom"}, dir.file("all.html"), dir.file("net.json"));
   const std::string dom = readFile(dir.file("all.html"));
-  if (!all.succeeded() || dom.find("<body") == std::string::npos)
-    GTEST_SKIP() << "chromium cannot run here (" << all.error << ", exit " << all.exitCode << ")";
+  if (all.exitCode != 0 || dom.find("<body") == std::string::npos)
+    GTEST_SKIP() << "chromium cannot run here (exit " << all.exitCode << "): " << all.err.substr(0, 400);
   EXPECT_NE(dom.find("data-ready=\"true\""), std::string::npos) << "the report's script did not run";
 
   // One card per photo, each with the badge of its verdict.

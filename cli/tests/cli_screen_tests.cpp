@@ -96,7 +96,8 @@ TEST(BatchScreen, SummaryAlsoWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err.find(kErase), std::string::npos);  // no progress line
   const std::size_t summary = run.err.find("photoline check: 2 photos, 0 unreadable, 0 with a failed check, ");
-  EXPECT_NE(summary, std::string::npos) << run.err;
+  ASSERT_NE(summary, std::string::npos) << run.err;
+  EXPECT_EQ(run.err[summary - 1], '\n') << run.err;  // on a line of its own after the libraries' text
   // The libraries' text still reaches a log that standard error is redirected to.
   EXPECT_NE(run.err.find("LINE-> [EXIF] ColorSpace"), std::string::npos);
   EXPECT_EQ(runCli(batch({"--quiet"})).err.find("photoline check:"), std::string::npos);

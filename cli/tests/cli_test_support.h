@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/run_program.h"
 #include "common/temp_file.h"
 #include "json.h"
 #include "test_support.h"
@@ -38,21 +37,13 @@ struct CliRun {
   }
 };
 
-inline CliRun runCli(const std::vector<std::string>& args) {
-  auto out = TempFile::create("photoline-cli-out-");
-  auto err = TempFile::create("photoline-cli-err-");
-  CliRun run;
-  if (!out || !err) return run;
+// photoline run with these arguments (standard output to a file instead when
+// setup.stdoutFile is set).
+inline CliRun runCli(const std::vector<std::string>& args, const RunSetup& setup = {}) {
   std::vector<std::string> argv{PHOTOLINE_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  RunOptions options;
-  options.stdoutFile = out->path();
-  options.stderrFile = err->path();
-  const RunResult r = runProgram(argv, options);
-  run.exitCode = r.started ? r.exitCode : -1;
-  run.out = readFile(out->path());
-  run.err = readFile(err->path());
-  return run;
+  const CapturedRun r = runCaptured(argv, setup);
+  return CliRun{r.exitCode, r.out, r.err};
 }
 
 }  // namespace photoline::testkit

@@ -14,8 +14,6 @@
 
 #include "cli_test_support.h"
 
-using photoline::RunOptions;
-using photoline::runProgram;
 using photoline::testkit::CliRun;
 using photoline::testkit::readFile;
 using photoline::testkit::runCli;
@@ -30,22 +28,11 @@ namespace fs = std::filesystem;
 // capture file; "-" for a closed descriptor) and extra environment variables.
 CliRun runCliTo(const std::vector<std::string>& args, const std::string& stdoutPath,
                 const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  auto out = photoline::TempFile::create("photoline-cli-out-");
-  auto err = photoline::TempFile::create("photoline-cli-err-");
-  CliRun run;
-  if (!out || !err) return run;
-  std::vector<std::string> argv{PHOTOLINE_PROGRAM};
-  if (stdoutPath == "-") argv = {"sh", "-c", "exec \"$0\" \"$@\" >&-", PHOTOLINE_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  RunOptions options;
-  options.stdoutFile = stdoutPath.empty() || stdoutPath == "-" ? out->path() : stdoutPath;
-  options.stderrFile = err->path();
-  options.environment = environment;
-  const auto r = runProgram(argv, options);
-  run.exitCode = r.started ? r.exitCode : -1;
-  run.out = readFile(out->path());
-  run.err = readFile(err->path());
-  return run;
+  photoline::testkit::RunSetup setup;
+  setup.stdoutFile = stdoutPath == "-" ? "" : stdoutPath;
+  setup.stdoutClosed = stdoutPath == "-";
+  setup.environment = environment;
+  return photoline::testkit::runCli(args, setup);
 }
 
 std::string drawPhoto(const ScratchDir& dir, const std::string& name) {
@@ -220,9 +207,9 @@ TEST(CliWrites, AHungHelperProgramIsStoppedAtItsDeadline) {
   std::fputs("#!/bin/sh\nexec sleep 600\n", f);
   std::fclose(f);
   fs::permissions(fake, fs::perms::owner_all);
-  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   const auto run = runCliTo({"cutout", drawPhoto(dir, "photo.png"), dir.file("out")}, "",
-                            {{"PATH", dir.file("bin") + ":" + path}, {"PHOTOLINE_PROGRAM_TIMEOUT", "1"}});
+                            {{"PATH", photoline::testkit::pathWithFirst(dir.file("bin"))},
+                             {"PHOTOLINE_PROGRAM_TIMEOUT", "1"}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.json()["results"].size(), 0u) << run.out;
   EXPECT_NE(run.err.find("potrace timed out after 1 s and was stopped"), std::string::npos) << run.err;

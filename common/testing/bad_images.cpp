@@ -73,6 +73,13 @@ std::string truncatedHugePng(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+std::vector<std::string> writeHeadersOutOfRange(const std::string& folder) {
+  const std::vector<std::string> paths = {folder + "/huge.bmp", folder + "/zero-width.pfm"};
+  writeBytes(paths[0], hugeHeaderBmp());
+  writeBytes(paths[1], zeroWidthPfm());
+  return paths;
+}
+
 bool writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;

@@ -72,29 +72,73 @@ std::string fullDevice(const ScratchDir& dir, const std::string& name) {
   return path;
 }
 
-CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memoryLimitBytes) {
+CapturedRun runCaptured(const std::vector<std::string>& argv, const RunSetup& setup) {
   CapturedRun run;
-  auto out = TempFile::create("photoline-run-");
-  if (!out || argv.empty()) return run;
+  auto out = TempFile::create("photoline-run-out-");
+  auto err = TempFile::create("photoline-run-err-");
+  if (!out || !err || argv.empty()) return run;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(out->fd(), STDOUT_FILENO);
-    if (memoryLimitBytes > 0) {
-      const rlimit limit{memoryLimitBytes, memoryLimitBytes};
+    if (setup.stdoutClosed) {
+      ::close(STDOUT_FILENO);
+    } else if (!setup.stdoutFile.empty()) {
+      const int fd = ::open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) ::_exit(127);
+      ::dup2(fd, STDOUT_FILENO);
+      ::close(fd);
+    } else {
+      ::dup2(out->fd(), STDOUT_FILENO);
+    }
+    ::dup2(err->fd(), STDERR_FILENO);
+    for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (setup.memoryLimitBytes > 0) {
+      const rlimit limit{setup.memoryLimitBytes, setup.memoryLimitBytes};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    ::execv(args[0], args.data());
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return run;
+  if (pid < 0) return run;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return run;
+  }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.out = readFile(out->path());
+  run.err = readFile(err->path());
   return run;
+}
+
+CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memoryLimitBytes) {
+  RunSetup setup;
+  setup.memoryLimitBytes = memoryLimitBytes;
+  return runCaptured(argv, setup);
+}
+
+ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name.c_str())) old_ = old;
+  if (value != nullptr) {
+    ::setenv(name.c_str(), value, 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+std::string pathWithFirst(const std::string& folder) {
+  const char* path = std::getenv("PATH");
+  return folder + ":" + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
 bool builtWithAddressSanitizer() {

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the test suites.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace photoline::testkit {
@@ -50,17 +52,49 @@ bool fillFilesystem(const std::string& folder);
 // message printed, when device nodes cannot be made here (not root).
 std::string fullDevice(const ScratchDir& dir, const std::string& name);
 
-// A program run with its standard output captured.
+// A program run with its standard output and standard error captured.
 struct CapturedRun {
   int exitCode = -1;  // -1 when it did not exit normally (then signal holds the signal)
   int signal = 0;
   std::string out;
+  std::string err;
 };
 
-// Run argv (argv[0] a path) with standard output captured; with a memory
-// limit, the child's address space is limited to that many bytes
-// (setrlimit RLIMIT_AS) before the program starts.
-CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memoryLimitBytes = 0);
+// How runCaptured starts the program.
+struct RunSetup {
+  // Variables set (or replaced) in the program's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // When set, standard output goes to this file (created or truncated) instead of out.
+  std::string stdoutFile;
+  // Standard output closed: the program starts with no descriptor 1.
+  bool stdoutClosed = false;
+  // When above 0, the child's address space is limited to that many bytes
+  // (setrlimit RLIMIT_AS) before the program starts.
+  std::size_t memoryLimitBytes = 0;
+};
+
+// Run argv (argv[0] a path, or a name looked up on PATH) and wait for it,
+// with its standard output and standard error captured.
+CapturedRun runCaptured(const std::vector<std::string>& argv, const RunSetup& setup = {});
+CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memoryLimitBytes);
+
+// An environment variable set (or, with a null value, unset) for the
+// object's life, and restored as it was at scope end.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::string& name, const char* value);
+  ScopedEnv(const std::string& name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// PATH with folder searched first.
+std::string pathWithFirst(const std::string& folder);
 
 // True in a build with AddressSanitizer, whose shadow memory cannot live
 // under an address-space limit.

@@ -16,6 +16,8 @@
 #include "common/replace_file.h"
 #include "common/run_program.h"
 #include "common/temp_file.h"
+#include "bad_images.h"
+#include "common/read_image.h"
 #include "test_support.h"
 
 using namespace photoline;
@@ -127,18 +129,19 @@ TEST(RunProgram, AHungProgramAndWhatItStartedAreStoppedAtTheDeadline) {
   EXPECT_FALSE(hung.succeeded());
   EXPECT_NE(hung.error.find("sh timed out after 0.3 s"), std::string::npos) << hung.error;
   // A quick program is not held up by its deadline, and the variable sets the default.
-  setenv("PHOTOLINE_PROGRAM_TIMEOUT", "1", 1);
-  EXPECT_EQ(programTimeoutSeconds(), 1);
-  const RunResult quick = runProgram({"sh", "-c", "exit 4"});
-  EXPECT_FALSE(quick.timedOut);
-  EXPECT_EQ(quick.exitCode, 4);
-  const RunResult slow = runProgram({"sleep", "30"});
-  EXPECT_TRUE(slow.timedOut);
+  {
+    testkit::ScopedEnv timeout("PHOTOLINE_PROGRAM_TIMEOUT", "1");
+    EXPECT_EQ(programTimeoutSeconds(), 1);
+    const RunResult quick = runProgram({"sh", "-c", "exit 4"});
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.exitCode, 4);
+    const RunResult slow = runProgram({"sleep", "30"});
+    EXPECT_TRUE(slow.timedOut);
+  }
   for (const char* ignored : {"0", "-5", "ten", "1e999", ""}) {
-    setenv("PHOTOLINE_PROGRAM_TIMEOUT", ignored, 1);
+    testkit::ScopedEnv timeout("PHOTOLINE_PROGRAM_TIMEOUT", ignored);
     EXPECT_EQ(programTimeoutSeconds(), kDefaultProgramTimeoutSeconds) << ignored;
   }
-  unsetenv("PHOTOLINE_PROGRAM_TIMEOUT");
   // Over two seconds since the start, well past the grandchild's one: it was killed with the group.
   sleep(1);
   EXPECT_NE(access(marker.c_str(), F_OK), 0);
@@ -289,4 +292,30 @@ TEST(ReplaceImageFile, SameBytesAsImwriteOrARefusal) {
     EXPECT_FALSE(replaceImageFile(full, image, {}, &why));
     EXPECT_EQ(why, "cannot write " + full + ": No space left on device");
   }
+}
+
+// OpenCV's DICOM decoder (GDCM) aborts the process on a damaged file: a file
+// it would take is not read; a PNG that happens to hold "DICM" at byte 128 is.
+TEST(ImreadOrEmpty, DicomFilesAreNotReadAndHeadersOutOfRangeReadAsEmpty) {
+  testkit::ScratchDir dir;
+  const std::string dicom = std::string(128, '\n') + "DICM" + "4";
+  ASSERT_TRUE(testkit::writeBytes(dir.file("d.png"), dicom));
+  std::string why;
+  EXPECT_TRUE(imreadOrEmpty(dir.file("d.png"), cv::IMREAD_COLOR, &why).empty());
+  EXPECT_EQ(why, "DICOM files are not read");
+
+  cv::Mat image(20, 30, CV_8UC3);
+  cv::randu(image, 0, 256);
+  std::vector<uchar> png;
+  ASSERT_TRUE(cv::imencode(".png", image, png));
+  std::string bytes(png.begin(), png.end());
+  ASSERT_GT(bytes.size(), 132u);
+  bytes.replace(128, 4, "DICM");  // inside the pixel data: the PNG decoder still takes it first
+  ASSERT_TRUE(testkit::writeBytes(dir.file("p.png"), bytes));
+  cv::Mat read = imreadOrEmpty(dir.file("p.png"), cv::IMREAD_UNCHANGED, &why);
+  EXPECT_EQ(read.empty(), cv::imread(dir.file("p.png"), cv::IMREAD_UNCHANGED).empty());
+
+  ASSERT_TRUE(testkit::writeBytes(dir.file("huge.bmp"), testkit::hugeHeaderBmp()));
+  EXPECT_TRUE(imreadOrEmpty(dir.file("huge.bmp"), cv::IMREAD_COLOR, &why).empty());
+  EXPECT_NE(why.find("CV_IO_MAX_IMAGE_PIXELS"), std::string::npos) << why;
 }

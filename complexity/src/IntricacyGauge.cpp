@@ -1,5 +1,7 @@
 #include "IntricacyGauge/IntricacyGauge.h"
 
+#include <exception>
+
 #include <opencv2/imgproc.hpp>
 
 #include "contours/edge_repair.h"
@@ -18,7 +20,9 @@ constexpr int kStrongAreaSize = 9;
 
 }  // namespace
 
-int IntricacyGauge(cv::Mat image, int& cornerScore) {
+// An image the gauge cannot read (not 8-bit, one or two channels) or a run out
+// of memory ends as one without pixel data: no OpenCV error reaches the caller.
+int IntricacyGauge(cv::Mat image, int& cornerScore) try {
   using namespace photoline::intricacy;
   if (image.data == nullptr || image.total() == 0) {
     cornerScore = kNoImageScore;
@@ -43,4 +47,7 @@ int IntricacyGauge(cv::Mat image, int& cornerScore) {
   const int sum = scoreCorners(outlines, strongMask);
   cornerScore = sum > 0 ? sum : 1;
   return kDone;
+} catch (const std::exception&) {
+  cornerScore = kNoImageScore;
+  return kNoImage;
 }

@@ -336,14 +336,9 @@ TEST(DownsizerFreeImage, RefusesUnreadableFilesAndEmptyTargets) {
 
 TEST(DownsizerFreeImage, HeadersOutOfRangeAreUnreadable) {
   ScratchDir dir;
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    ASSERT_TRUE(photoline::testkit::writeBytes(dir.file(name), bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
     std::string printed;
-    EXPECT_EQ(printing(printed, [&] { return downsizeFile(dir.file(name), dir.file("o.png"), 10); }), 5) << name;
+    EXPECT_EQ(printing(printed, [&] { return downsizeFile(bad, dir.file("o.png"), 10); }), 5) << bad;
     EXPECT_EQ(printed, "Error when read image!");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.png")));
@@ -429,6 +424,12 @@ TEST(ReadImageToMat, DecodesAsStoredOrLeavesTheImageEmpty) {
   EXPECT_NE(ReadImageToMat(missing.data(), image, -1), 0);
   EXPECT_TRUE(image.empty());  // an earlier image does not survive a failed read
   EXPECT_NE(ReadImageToMat(nullptr, image, -1), 0);
+  EXPECT_TRUE(image.empty());
+  // A header out of range: refused like any file that cannot be decoded, not thrown.
+  ASSERT_TRUE(photoline::testkit::writeBytes(dir.file("huge.bmp"), photoline::testkit::hugeHeaderBmp()));
+  std::wstring huge = photoline::widenPath(dir.file("huge.bmp"));
+  image = deep.clone();
+  EXPECT_EQ(ReadImageToMat(huge.data(), image, -1), 1);
   EXPECT_TRUE(image.empty());
 }
 

@@ -93,3 +93,8 @@ FuzzFile::~FuzzFile() {
 }
 
 }  // namespace photoline::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  photoline::fuzz::quietEnvironment();
+  return 0;
+}

@@ -34,6 +34,16 @@ const std::string& scratchFolder();
 // the fuzzer's report.
 void quietEnvironment();
 
+// Runs read on the input written as a file (nothing for an empty input); the
+// whole body of a target's LLVMFuzzerTestOneInput. Every target shares one
+// LLVMFuzzerInitialize (fuzz_input.cpp), which calls quietEnvironment().
+template <typename Read>
+int withFile(const std::uint8_t* data, std::size_t size, Read read) {
+  FuzzFile file(data, size);
+  if (file.ok) read(file);
+  return 0;
+}
+
 // The selector byte that picks extension (as seeds are written).
 std::uint8_t selectorFor(const std::string& extension, bool secondRole = false);
 

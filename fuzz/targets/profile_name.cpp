@@ -2,14 +2,8 @@
 #include "PictureFacts/PictureFacts.h"
 #include "fuzz_input.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  photoline::fuzz::quietEnvironment();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  photoline::fuzz::FuzzFile file(data, size);
-  if (!file.ok) return 0;
-  ProfileName(file.widePath.data());
-  return 0;
+  return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {
+    ProfileName(file.widePath.data());
+  });
 }

@@ -1,4 +1,6 @@
 // Skin share of a photograph from the skin blobs of the skin search.
+#include <exception>
+
 #include "DermaPatch/DermaPatch.h"
 #include "PersonaFinder/PersonaFinder.h"
 
@@ -6,7 +8,9 @@ namespace {
 constexpr int kNoImage = 2;
 }  // namespace
 
-int HaveSkin(cv::Mat image, bool& hasSkin, int& skinPercent) {
+// An image the skin search cannot read (not 8-bit B, G, R) or a run out of
+// memory ends as one without data: no OpenCV error reaches the caller.
+int HaveSkin(cv::Mat image, bool& hasSkin, int& skinPercent) try {
   hasSkin = false;
   skinPercent = 0;
   if (image.data == nullptr || image.total() == 0) return kNoImage;
@@ -20,4 +24,8 @@ int HaveSkin(cv::Mat image, bool& hasSkin, int& skinPercent) {
   skinPercent = static_cast<int>(sum / (static_cast<double>(image.cols) * image.rows) * 100);
   hasSkin = true;
   return 0;
+} catch (const std::exception&) {
+  hasSkin = false;
+  skinPercent = 0;
+  return kNoImage;
 }

@@ -61,10 +61,10 @@ TEST(HaveSkin, RealPersonShowsSkin) {
   EXPECT_LT(percent, 50);
 }
 
-TEST(HaveSkin, LetsOpenCvRefuseWrongTypes) {
+TEST(HaveSkin, WrongTypesAreImagesItCannotSearch) {
   bool hasSkin = true;
   int percent = 5;
-  EXPECT_THROW(HaveSkin(cv::Mat(40, 40, CV_8UC1, cv::Scalar(0)), hasSkin, percent), cv::Exception);
+  EXPECT_EQ(HaveSkin(cv::Mat(40, 40, CV_8UC1, cv::Scalar(0)), hasSkin, percent), 2);  // no OpenCV error reaches the caller
   EXPECT_FALSE(hasSkin);
   EXPECT_EQ(percent, 0);
 }

@@ -135,8 +135,6 @@ void expectInitialExceptSize(const ImageInfo& info) {
 class FakeExiftool {
  public:
   FakeExiftool() {
-    const char* old = std::getenv("PATH");
-    oldPath_ = old != nullptr ? old : "";
     writeText(dir_.file("exiftool"),
               "#!/bin/sh\n"
               "d=$(dirname \"$0\")\n"
@@ -144,9 +142,8 @@ class FakeExiftool {
               "cat \"$d/answer\" 2>/dev/null\n"
               "exit 3\n");
     fs::permissions(dir_.file("exiftool"), fs::perms::owner_all);
-    setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
+    path_.emplace("PATH", photoline::testkit::pathWithFirst(dir_.path()));
   }
-  ~FakeExiftool() { setenv("PATH", oldPath_.c_str(), 1); }
   FakeExiftool(const FakeExiftool&) = delete;
   FakeExiftool& operator=(const FakeExiftool&) = delete;
 
@@ -163,7 +160,7 @@ class FakeExiftool {
 
  private:
   ScratchDir dir_;
-  std::string oldPath_;
+  std::optional<photoline::testkit::ScopedEnv> path_;
 };
 
 const char* const kSrgbAnswer = "[EXIF] ColorSpace: sRGB\n[EXIF] InteropIndex: R98 - DCF basic file (sRGB)\n";
@@ -1138,13 +1135,13 @@ TEST(ColorSpaceGuess, PrintsOneDebugLinePerOutputLine) {
 
 TEST(ColorSpaceGuess, CapturesStandardOutputThroughARemovedTemporaryFile) {
   ScratchDir tmp;
-  const char* old = std::getenv("TMPDIR");
-  const std::string oldTmp = old != nullptr ? old : "";
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  const std::string captured = pf::runAndCapture({"printf", "one\\ntwo"});
-  const std::string missing = pf::runAndCapture({"photoline-no-such-program"});
+  std::string captured, missing;
+  {
+    photoline::testkit::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    captured = pf::runAndCapture({"printf", "one\\ntwo"});
+    missing = pf::runAndCapture({"photoline-no-such-program"});
+  }
   const bool empty = fs::is_empty(tmp.path());
-  if (old != nullptr) setenv("TMPDIR", oldTmp.c_str(), 1); else unsetenv("TMPDIR");
   EXPECT_EQ(captured, "one\ntwo");
   EXPECT_EQ(missing, "");
   EXPECT_TRUE(empty);
@@ -1153,11 +1150,11 @@ TEST(ColorSpaceGuess, CapturesStandardOutputThroughARemovedTemporaryFile) {
 TEST(ColorSpaceGuess, ExiftoolMissingOrSilentGivesNoName) {
   ScratchDir dir;
   ASSERT_TRUE(cv::imwrite(dir.file("rgb.bmp"), gradient(4, 4, CV_8UC3)));
-  const char* old = std::getenv("PATH");
-  const std::string oldPath = old != nullptr ? old : "";
-  setenv("PATH", dir.path().c_str(), 1);  // no exiftool here
-  const ImageInfo info = facts(dir.file("rgb.bmp"));
-  setenv("PATH", oldPath.c_str(), 1);
+  ImageInfo info;
+  {
+    photoline::testkit::ScopedEnv path("PATH", dir.path());  // no exiftool here
+    info = facts(dir.file("rgb.bmp"));
+  }
   EXPECT_EQ(info.status, 0);
   EXPECT_TRUE(nameOf(info.profile).empty());
 }

@@ -83,6 +83,8 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(300px, 1fr
 .reasons .value { color: #555; }
 .measures { display: grid; grid-template-columns: auto 1fr auto 1fr; gap: 0 8px; margin: 6px 0 0; font-size: 12px; }
 .measures dt { color: #666; } .measures dd { margin: 0; }
+.prepared figure { margin: 8px 0 0; font-size: 11px; }
+.prepared img { max-width: 100%; height: auto; border: 1px solid #ddd; background: #fff; }
 .variants { display: grid; grid-template-columns: repeat(4, 1fr); gap: 4px; margin-top: 8px; }
 .variants figure { margin: 0; font-size: 11px; text-align: center; }
 .variants img { width: 100%; height: auto; border: 1px solid #ddd; }
@@ -296,6 +298,20 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
           dl.appendChild(el('dd', null, show(p.m[m[0]])));
         });
       body.appendChild(dl);
+    }
+    if (p.prepared) {
+      var pr = el('div', 'prepared');
+      var pf = el('figure');
+      if (p.prepared.thumb) {
+        var pi = el('img');
+        pi.loading = 'lazy';
+        pi.src = p.prepared.thumb;
+        pi.alt = 'prepared file';
+        pf.appendChild(pi);
+      }
+      pf.appendChild(el('figcaption', p.prepared.thumb ? null : 'flag', 'prepared: ' + p.prepared.path));
+      pr.appendChild(pf);
+      body.appendChild(pr);
     }
     if (p.cut) {
       var vs = el('div', 'variants');

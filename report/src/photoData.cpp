@@ -39,7 +39,8 @@ std::vector<std::string> variantFiles(const Json& line) {
 }
 
 Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
-               const std::vector<std::pair<Thumbnail, std::string>>& variants) {
+               const std::vector<std::pair<Thumbnail, std::string>>& variants,
+               const std::pair<Thumbnail, std::string>& prepared) {
   Json p = Json::object();
   const std::string path = line.contains("path") && line["path"].is_string() ? line["path"].get<std::string>() : "";
   p["i"] = index;
@@ -72,6 +73,10 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
       {"skin", rounded(at(line, "skin", "skinPercent"))},
       {"profile", verdict::measureOf("colourProfile", line)},
   };
+  if (line.contains("output") && line["output"].is_string()) {
+    p["prepared"] = prepared.first.ok ? Json{{"thumb", prepared.second}, {"path", line["output"]}}
+                                      : Json{{"thumb", nullptr}, {"path", line["output"]}};
+  }
   if (line.contains("cutout")) {
     Json cut = Json::array();
     for (const auto& [t2, file] : variants) {

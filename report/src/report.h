@@ -17,9 +17,11 @@ struct Thumbnail {
 };
 Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, int side);
 
-// What the page shows of one check line (the thumbnail files already named).
+// What the page shows of one check line (the thumbnail files already named);
+// a line of photoline prepare also has its written file's thumbnail (`prepared`).
 Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
-               const std::vector<std::pair<Thumbnail, std::string>>& variants);
+               const std::vector<std::pair<Thumbnail, std::string>>& variants,
+               const std::pair<Thumbnail, std::string>& prepared = {});
 
 // The cut-out result files of a line by variant (1..4), "" where there is none.
 std::vector<std::string> variantFiles(const Json& line);

@@ -63,7 +63,14 @@ ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir,
         if (!files[v].empty()) t = makeThumbnail(files[v], joinPath(outDir, name), std::max(1, options.variantSide));
         variants.emplace_back(t, t.ok ? name : "");
       }
-      photos[i] = photoData(line, i, thumb, thumbName, variants);
+      // A line of photoline prepare: the file it wrote, shown beside the photo.
+      std::pair<Thumbnail, std::string> prepared;
+      if (line.contains("output") && line["output"].is_string()) {
+        prepared.second = "thumbs/" + numbered(i, "_prepared");
+        prepared.first = makeThumbnail(line["output"].get<std::string>(), joinPath(outDir, prepared.second),
+                                       std::max(1, options.thumbnailSide));
+      }
+      photos[i] = photoData(line, i, thumb, thumbName, variants, prepared);
     }
   };
   const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(n, 1));

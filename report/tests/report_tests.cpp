@@ -15,6 +15,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+TEST(Report, PreparedFileBesideItsPhoto) {
+  testkit::ScratchDir dir;
+  testkit::ProductShot shot;
+  shot.width = 400;
+  shot.height = 300;
+  const std::string photo = dir.file("shot.png"), listing = dir.file("shot_listing.jpg");
+  cv::imwrite(photo, testkit::drawProductShot(shot));
+  cv::imwrite(listing, cv::Mat(500, 500, CV_8UC3, cv::Scalar(255, 255, 255)));
+  const std::vector<Json> lines = {
+      Json::parse(R"({"path": ")" + photo + R"(", "output": ")" + listing + R"(", "variant": 1,
+        "verdict": {"profile": "marketplace-main", "pass": true, "failed": []}})"),
+      Json::parse(R"({"path": ")" + photo + R"(", "output": "gone.jpg"})")};
+  const ReportResult r = writeReport(lines, dir.file("site"), {});
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string js = testkit::readFile(dir.file("site/data.js"));
+  const std::string prefix = "window.PHOTOLINE_REPORT = ";
+  const Json data = Json::parse(js.substr(prefix.size(), js.rfind(';') - prefix.size()));
+  EXPECT_EQ(data["photos"][0]["prepared"]["thumb"], "thumbs/00001_prepared.jpg");
+  EXPECT_EQ(data["photos"][0]["prepared"]["path"], listing);
+  EXPECT_EQ(cv::imread(dir.file("site/thumbs/00001_prepared.jpg")).cols, 320);
+  EXPECT_TRUE(data["photos"][1]["prepared"]["thumb"].is_null());  // a file that is not there: named, no picture
+  EXPECT_NE(testkit::readFile(dir.file("site/report.js")).find("p.prepared"), std::string::npos);
+}
+
 TEST(Report, WritesThePageDataAndThumbnails) {
   testkit::ScratchDir dir;
   const std::string photo = dir.file("shot.png");

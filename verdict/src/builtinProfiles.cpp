@@ -14,7 +14,8 @@ const Builtin kBuiltins[] = {
     {"marketplace-main", R"({
   "name": "marketplace-main",
   "description": "Main image of a marketplace listing: the product alone on pure white, filling the frame, large, sharp, sRGB, JPEG or PNG.",
-  "options": {"backgroundRate": {"color": [255, 255, 255], "tolerance": 0}},
+  "options": {"backgroundRate": {"color": [255, 255, 255], "tolerance": 0},
+              "prepare": {"size": 2000, "fill": 0.9}},
   "rules": [
     {"rule": "white background", "measure": "backgroundRate.rate", "compare": ">=", "limit": 0.2,
      "reason": "The background must be pure white (255, 255, 255): at least a fifth of the border frame is exactly white."},

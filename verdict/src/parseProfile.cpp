@@ -41,7 +41,7 @@ int wholeNumber(const Json& v, int low, int high, const std::string& what) {
 CheckOptions readOptions(const Json& options) {
   CheckOptions result;
   if (!options.is_object()) fail("\"options\" must be an object");
-  onlyKeys(options, {"backgroundRate"}, "options: ");
+  onlyKeys(options, {"backgroundRate", "prepare"}, "options: ");
   if (const auto rate = options.find("backgroundRate"); rate != options.end()) {
     const std::string where = "options.backgroundRate: ";
     if (!rate->is_object()) fail(where + "must be an object");
@@ -53,6 +53,20 @@ CheckOptions readOptions(const Json& options) {
     }
     if (const auto tolerance = rate->find("tolerance"); tolerance != rate->end())
       result.backgroundTolerance = wholeNumber(*tolerance, 0, 5, where + "\"tolerance\"");
+  }
+  if (const auto prepare = options.find("prepare"); prepare != options.end()) {
+    const std::string where = "options.prepare: ";
+    if (!prepare->is_object()) fail(where + "must be an object");
+    onlyKeys(*prepare, {"size", "fill", "quality"}, where);
+    if (const auto size = prepare->find("size"); size != prepare->end())
+      result.prepareSize = wholeNumber(*size, 1, 30000, where + "\"size\"");
+    if (const auto fill = prepare->find("fill"); fill != prepare->end()) {
+      if (!fill->is_number() || !(fill->get<double>() > 0.0 && fill->get<double>() <= 1.0))
+        fail(where + "\"fill\" must be a number above 0 and at most 1");
+      result.prepareFill = fill->get<double>();
+    }
+    if (const auto quality = prepare->find("quality"); quality != prepare->end())
+      result.prepareQuality = wholeNumber(*quality, 1, 100, where + "\"quality\"");
   }
   return result;
 }
@@ -136,12 +150,21 @@ Json profileJson(const Profile& profile) {
   doc["name"] = profile.name;
   if (!profile.description.empty()) doc["description"] = profile.description;
   const CheckOptions& o = profile.options;
+  Json options = Json::object();
   if (o.backgroundColorSet || o.backgroundTolerance != 0) {
     Json rate = Json::object();
     if (o.backgroundColorSet) rate["color"] = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
     rate["tolerance"] = o.backgroundTolerance;
-    doc["options"] = {{"backgroundRate", rate}};
+    options["backgroundRate"] = rate;
   }
+  if (o.prepareSize != 0 || o.prepareFill != 0 || o.prepareQuality != 0) {
+    Json prepare = Json::object();
+    if (o.prepareSize != 0) prepare["size"] = o.prepareSize;
+    if (o.prepareFill != 0) prepare["fill"] = o.prepareFill;
+    if (o.prepareQuality != 0) prepare["quality"] = o.prepareQuality;
+    options["prepare"] = prepare;
+  }
+  if (!options.empty()) doc["options"] = options;
   Json rules = Json::array();
   for (const auto& r : profile.rules) {
     Json rule = {{"rule", r.name}, {"measure", r.measure}, {"compare", r.compare}, {"limit", r.limit}, {"reason", r.reason}};

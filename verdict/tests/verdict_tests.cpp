@@ -165,7 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{R"({"name": "p", "options": {"backgroundRate": {"tolerance": 6}}, "rules": [1]})",
                    "options.backgroundRate: \"tolerance\" must be a whole number from 0 to 5"},
         BadProfile{R"({"name": "p", "options": {"backgroundRate": {"color": [255, 255]}}, "rules": [1]})",
-                   "\"color\" must be [R, G, B]"}));
+                   "\"color\" must be [R, G, B]"},
+        BadProfile{R"({"name": "p", "options": {"prepare": {"fill": 1.5}}, "rules": [1]})",
+                   "options.prepare: \"fill\" must be a number above 0 and at most 1"},
+        BadProfile{R"({"name": "p", "options": {"prepare": {"size": 0}}, "rules": [1]})",
+                   "options.prepare: \"size\" must be a whole number from 1 to 30000"}));
 
 TEST(Profiles, BuiltinsParseAndPrintBackTheSame) {
   const auto names = builtinProfileNames();
@@ -182,6 +186,8 @@ TEST(Profiles, BuiltinsParseAndPrintBackTheSame) {
   const Profile main = loadProfile("marketplace-main").profile;
   EXPECT_TRUE(main.options.backgroundColorSet);
   EXPECT_EQ(main.options.backgroundColor[0] + main.options.backgroundColor[1] + main.options.backgroundColor[2], 3 * 255);
+  EXPECT_EQ(main.options.prepareSize, 2000);
+  EXPECT_EQ(main.options.prepareFill, 0.9);
 }
 
 TEST(Profiles, LoadsAFileAndNamesOneThatIsMissing) {

@@ -25,5 +25,6 @@ typedef struct tagRECT {
 // image, at most `workingWidth` pixels wide.
 // Returns 0 when measured (all four fields 0 when no outline is found), 1 for a
 // margin wider than the working width, an empty image or a working width of 0,
-// -2 for an image of an unsupported channel count; `rect` is written only on 0.
+// -2 for an image of an unsupported channel count or sample depth (or memory
+// running out); `rect` is written only on 0. No exception reaches the caller.
 PHOTOLINE_API int AligmentForBags(cv::Mat image, wchar_t* path, int margin, int workingWidth, RECT& rect);

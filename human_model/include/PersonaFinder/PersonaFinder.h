@@ -6,7 +6,9 @@
 #include "photoline/export.h"
 
 // 0 when searched (hasSkin and skinPercent, the summed skin-blob area as a
-// truncated percentage of the pixel count); 2 for an image without data.
+// truncated percentage of the pixel count); 2 for an image without data or one
+// the skin search cannot read (not 8-bit B, G, R; memory running out), with
+// hasSkin false and skinPercent 0. No exception reaches the caller.
 PHOTOLINE_API int HaveSkin(cv::Mat image, bool& hasSkin, int& skinPercent);
 
 // Placeholder: result 0 (no model) for every image; returns 0.

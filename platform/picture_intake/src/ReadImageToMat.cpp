@@ -2,6 +2,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/paths.h"
+#include "common/read_image.h"
 #include "picture_intake/PictureIntake.h"
 
 namespace {
@@ -14,6 +15,6 @@ int ReadImageToMat(wchar_t* path, cv::Mat& image, int flags) {
   image.release();
   const auto narrow = photoline::narrowPath(path, kPathBytes);
   if (!narrow) return kNotRead;  // null, not valid Unicode, or too long: refused, never truncated
-  image = cv::imread(*narrow, flags);
+  image = photoline::imreadOrEmpty(*narrow, flags);  // a header OpenCV refuses is a file it cannot read
   return image.empty() ? kNotRead : kRead;
 }

@@ -11,8 +11,6 @@
 #include <png.h>
 
 #include "alphaverdict.h"
-#include "common/run_program.h"
-#include "common/temp_file.h"
 #include "bad_images.h"
 #include "test_support.h"
 
@@ -24,19 +22,12 @@ namespace {
 
 constexpr int kFailedExit = 255;  // -1 as a shell sees it
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-};
+using ProgramRun = photoline::testkit::CapturedRun;
 
 ProgramRun alphaverdict(const std::vector<std::string>& args) {
-  auto out = photoline::TempFile::create("alphaverdict-out-");
   std::vector<std::string> argv{ALPHAVERDICT_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  photoline::RunOptions options;
-  options.stdoutFile = out->path();
-  const auto result = photoline::runProgram(argv, options);
-  return {result.started ? result.exitCode : -2, readFile(out->path())};
+  return photoline::testkit::runCaptured(argv);
 }
 
 const std::string kUsage =
@@ -335,14 +326,8 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const Pair good = writePair(dir, squareAlpha(), paint(matchingLabels()));
   const std::string out = dir.file("out.json");
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    const std::string bad = dir.file(name);
-    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+    SCOPED_TRACE(bad);
     const ProgramRun asTrimap = alphaverdict({good.alpha, bad, out});
     EXPECT_EQ(asTrimap.exitCode, kFailedExit);
     EXPECT_EQ(asTrimap.out, kWrongTrimap);

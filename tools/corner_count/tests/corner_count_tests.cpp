@@ -10,8 +10,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/run_program.h"
-#include "common/temp_file.h"
 #include "cornertally.h"
 #include "bad_images.h"
 #include "test_support.h"
@@ -24,19 +22,12 @@ namespace {
 
 constexpr int kFailedExit = 255;  // -1 as a shell sees it
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-};
+using ProgramRun = photoline::testkit::CapturedRun;
 
 ProgramRun cornertally(const std::vector<std::string>& args) {
-  auto out = photoline::TempFile::create("cornertally-out-");
   std::vector<std::string> argv{CORNERTALLY_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  photoline::RunOptions options;
-  options.stdoutFile = out->path();
-  const auto result = photoline::runProgram(argv, options);
-  return {result.started ? result.exitCode : -2, readFile(out->path())};
+  return photoline::testkit::runCaptured(argv);
 }
 
 // What stands between the sum and the level: the time, which varies.
@@ -155,14 +146,8 @@ TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const std::string json = dir.file("result.json");
   const std::string unreadable = "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}";
-  const std::pair<const char*, std::string> files[] = {
-      {"huge.bmp", photoline::testkit::hugeHeaderBmp()},
-      {"zero-width.pfm", photoline::testkit::zeroWidthPfm()},
-  };
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    const std::string bad = dir.file(name);
-    ASSERT_TRUE(photoline::testkit::writeBytes(bad, bytes));
+  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+    SCOPED_TRACE(bad);
     const ProgramRun run = cornertally({bad, json});
     EXPECT_EQ(run.exitCode, kFailedExit);
     EXPECT_EQ(run.out, "can not read image");

@@ -37,6 +37,10 @@ struct CheckOptions {
   bool backgroundColorSet = false;       // measure the frame against this colour instead of the most frequent one
   int backgroundColor[3] = {255, 255, 255};  // R, G, B (as the background-rate check takes them)
   int backgroundTolerance = 0;           // per channel, 0..5
+  // Defaults of photoline prepare for files made to pass this profile (0: not set).
+  int prepareSize = 0;        // side of the square, pixels
+  double prepareFill = 0;     // share of the side the product fills
+  int prepareQuality = 0;     // JPEG quality
 };
 
 struct Profile {

@@ -14,6 +14,8 @@ enum MATCHING_METHOD : int {
 
 // AKAZE: the number of distinct good matches (0 when either image is empty).
 // ORB and FAST-ORB: 0, or -1 when either image has no pixels. Other methods: 0.
+// An image features cannot be taken from (two channels, one row; memory
+// running out) counts as empty: no exception reaches the caller.
 PHOTOLINE_API int overlaySpotter(cv::Mat photo, cv::Mat mark, MATCHING_METHOD method);
 
 // The file-path form: reads nothing and returns 0.
