@@ -1,7 +1,5 @@
 #include "crafted_files.h"
 
-#include <cstdlib>
-
 namespace photoline::testkit {
 namespace {
 
@@ -30,21 +28,6 @@ std::vector<unsigned char> gifClaiming(int width, int height, bool transparent) 
   // Codes of three bits: clear (4), pixel 0, end (5).
   out.insert(out.end(), {2, 2, 0x44, 0x01, 0, 0x3B});
   return out;
-}
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-  const char* old = std::getenv(name);
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_) {
-    setenv(name_, old_.c_str(), 1);
-  } else {
-    unsetenv(name_);
-  }
 }
 
 }  // namespace photoline::testkit

@@ -1,6 +1,6 @@
 #pragma once
 // Small crafted files whose header fields crash or flood the image library's
-// decoders, and a scoped environment variable for the limits that bound them.
+// decoders.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,19 +17,5 @@ std::vector<unsigned char> psdHeader(std::int32_t width, std::int32_t height);
 // height pixels, with three codes of picture data. `transparent` adds a
 // graphic control block with a transparent colour.
 std::vector<unsigned char> gifClaiming(int width, int height, bool transparent);
-
-// An environment variable set for the scope, restored (or removed) after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 }  // namespace photoline::testkit
