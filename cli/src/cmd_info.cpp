@@ -12,40 +12,10 @@
 namespace photoline::cli {
 namespace {
 
-// A profile name (zero-terminated UTF-16) as UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8Name(const char16_t* name, std::size_t capacity) {
-  std::string out;
-  for (std::size_t i = 0; i < capacity && name[i] != 0; ++i) {
-    std::uint32_t c = name[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < capacity && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 Json profileJson(const ProfileInfo& profile) {
   return Json::object()
       .set("status", profile.status)
-      .set("name", utf8Name(profile.name, sizeof profile.name / sizeof profile.name[0]));
+      .set("name", utf16ToUtf8(profile.name, sizeof profile.name / sizeof profile.name[0]));
 }
 
 constexpr int kStatusUndecodable = 5;

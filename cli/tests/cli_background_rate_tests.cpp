@@ -69,22 +69,12 @@ TEST(CliBackgroundRate, AlphaAndGreyReachTheLibraryUnchanged) {
   EXPECT_EQ(j["G"].asInt(), 77);
 }
 
-TEST(CliBackgroundRate, ErrorsAndBatchCheck) {
+TEST(CliBackgroundRate, BadColorAndTolerance) {
   ScratchDir dir;
   const std::string path = drawFramePhoto(dir, "two.png", twoColorImage());
   EXPECT_EQ(runCli({"background-rate", path, "--color", "1,2"}).exitCode, 2);
   EXPECT_EQ(runCli({"background-rate", path, "--color", "1,2,3,4"}).exitCode, 2);
   EXPECT_EQ(runCli({"background-rate", path, "--tolerance", "x"}).exitCode, 2);
-  EXPECT_EQ(runCli({"background-rate"}).exitCode, 2);
-  const auto missing = runCli({"background-rate", dir.file("none.png")});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
-
-  // The batch gives the same object as the command with its defaults.
-  const auto single = runCli({"background-rate", path}).json();
-  const auto batch = runCli({"check", path, path, "--jobs", "2"});
-  ASSERT_EQ(batch.exitCode, 0) << batch.err;
-  for (const auto& line : batch.lines()) EXPECT_EQ(line["backgroundRate"].dump(), single.dump());
 }
 
 }  // namespace

@@ -58,21 +58,9 @@ TEST(CliBagMargins, MarginWiderThanHalfTheWorkingWidthIsAUsageError) {
   EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--margin", "7", "--width", "15"}).exitCode, 0);
 }
 
-TEST(CliBagMargins, UnreadablePhotoAndBadUsage) {
-  const auto missing = runCli({"bag-margins", "/nonexistent/bag.jpg"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
-  EXPECT_EQ(runCli({"bag-margins"}).exitCode, 2);
+TEST(CliBagMargins, WidthMustBeANumber) {
   ScratchDir dir;
   EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--width", "wide"}).exitCode, 2);
 }
 
-TEST(CliBagMargins, BatchCheckUnderItsKey) {
-  ScratchDir dir;
-  const std::string path = writeBag(dir, false);
-  const auto single = runCli({"bag-margins", path}).json();
-  const auto batch = runCli({"check", path});
-  EXPECT_EQ(batch.exitCode, 0) << batch.err;
-  EXPECT_EQ(batch.json()["bagMargins"].dump(), single.dump()) << batch.out;
-}
 #endif

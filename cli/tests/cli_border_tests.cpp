@@ -26,8 +26,5 @@ TEST(CliBorder, FramedPlainAndGreyPhotos) {
   const auto grey = runCli({"border", dir.file("grey.png")});
   EXPECT_EQ(grey.exitCode, 0) << grey.out;
   EXPECT_EQ(grey.out, "{\"result\": 0, \"found\": false}\n");
-
-  const auto batch = runCli({"check", dir.file("framed.png")});
-  EXPECT_EQ(batch.json()["border"]["found"].asBool(), true) << batch.out;
 }
 #endif

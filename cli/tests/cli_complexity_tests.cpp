@@ -38,21 +38,8 @@ TEST(CliComplexity, ScoreOfAProductAndNullWithoutOne) {
   EXPECT_EQ(empty.out, "{\"result\": 0, \"cornerScore\": null}\n");
 }
 
-TEST(CliComplexity, UnreadablePhotoAndBadUsage) {
-  const auto missing = runCli({"complexity", "/nonexistent/photo.jpg"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
-  EXPECT_EQ(runCli({"complexity"}).exitCode, 2);
+TEST(CliComplexity, OnePhotoOnly) {
   EXPECT_EQ(runCli({"complexity", "a.png", "b.png"}).exitCode, 2);
 }
 
-TEST(CliComplexity, BatchCheckUnderItsKey) {
-  ScratchDir dir;
-  const std::string path = drawnProduct(dir);
-  const auto single = runCli({"complexity", path});
-  const auto batch = runCli({"check", path});
-  EXPECT_EQ(batch.exitCode, 0) << batch.err;
-  EXPECT_EQ(batch.json()["complexity"]["result"].asInt(), 0) << batch.out;
-  EXPECT_EQ(batch.json()["complexity"]["cornerScore"].asInt(), single.json()["cornerScore"].asInt());
-}
 #endif

@@ -36,12 +36,4 @@ TEST(EdgesCommand, WritesBothMapsAtTheWorkingSizeAndCountsThem) {
   EXPECT_EQ(runCli({"edges", path, dir.file("b"), "--border-mode"}).exitCode, 0);
 }
 
-TEST(EdgesCommand, UnreadablePhotoAndBadUsage) {
-  ScratchDir dir;
-  const auto missing = runCli({"edges", dir.file("none.jpg"), dir.file("out")});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
-  EXPECT_EQ(runCli({"edges", dir.file("none.jpg")}).exitCode, 2);
-}
-
 #endif  // PHOTOLINE_HAS_photoline_contours

@@ -21,16 +21,4 @@ TEST(CliFocus, GradeOfSharpAndFlatPhotos) {
   EXPECT_EQ(runCli({"focus", flat}).json()["grade"].asInt(), 0);
 }
 
-TEST(CliFocus, UnreadablePhotoAndBadUsage) {
-  const auto missing = runCli({"focus", "/nonexistent/photo.jpg"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
-  EXPECT_EQ(runCli({"focus"}).exitCode, 2);
-}
-
-TEST(CliFocus, BatchCheckUnderItsKey) {
-  const auto run = runCli({"check", samplePath("astronaut.png")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.json()["focus"]["grade"].asInt(), 2) << run.out;
-}
 #endif

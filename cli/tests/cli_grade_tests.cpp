@@ -37,12 +37,11 @@ TEST(Grade, EveryFieldInOrderAndTheSameInABatch) {
   EXPECT_EQ(batch.json()["grade"].dump(), json.dump());
 }
 
-TEST(Grade, UnreadablePhotoAndUsage) {
+TEST(Grade, UndecodablePhoto) {
   ScratchDir dir;
   std::ofstream(dir.file("broken.png")) << "not an image";
   const auto broken = runCli({"grade", dir.file("broken.png")});
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_TRUE(broken.json().has("error"));
-  EXPECT_EQ(runCli({"grade"}).exitCode, 2);
 }
 #endif

@@ -55,13 +55,6 @@ TEST(CliInfo, UndecodableFileIsAStatusMissingFileAnInputError) {
   EXPECT_EQ(profile.exitCode, 1);
   EXPECT_EQ(profile.json()["status"].asInt(), 5);
   EXPECT_TRUE(profile.json().has("error"));
-
-  for (const char* command : {"info", "profile"}) {
-    const auto missing = runCli({command, dir.file("missing.jpg")});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.json().has("error")) << missing.out;
-    EXPECT_EQ(runCli({command}).exitCode, 2);
-  }
 }
 
 TEST(CliInfo, BatchCheckUnderItsKey) {

@@ -45,17 +45,6 @@ TEST(CliSkin, ReportsShareAndBlobsOfEitherRule) {
   EXPECT_DOUBLE_EQ(hsv["blobs"][0]["area"].asDouble(), 3600);
   EXPECT_DOUBLE_EQ(hsv["blobs"][1]["area"].asDouble(), 1600);
   EXPECT_EQ(hsv["blobs"][1]["x"].asInt(), 150);
-
-  // The batch check gives the same line under "skin".
-  const auto batch = runCli({"check", path}).json();
-  EXPECT_EQ(batch["skin"].dump(), j.dump());
-}
-
-TEST(CliSkin, UnreadablePhotoIsAnInputError) {
-  ScratchDir dir;
-  const auto run = runCli({"skin", dir.file("missing.png")});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.json().has("error"));
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ std::size_t utf8CharLength(const char* s, std::size_t n) {
   return decodeUtf8(reinterpret_cast<const unsigned char*>(s), n, cp);
 }
 
+std::string utf16ToUtf8(const char16_t* units, std::size_t capacity) {
+  std::string out;
+  for (std::size_t i = 0; i < capacity && units[i] != 0; ++i) {
+    unsigned long c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < capacity && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
 std::wstring widenPath(const std::string& utf8) {
   std::wstring out;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -74,6 +74,28 @@ TEST(Paths, BytesThatAreNoUtf8SurviveTheWideForm) {
   }
 }
 
+TEST(Paths, Utf16NamesAsUtf8) {
+  struct Case {
+    std::u16string units;
+    std::size_t capacity;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"sRGB IEC61966-2.1", 64, "sRGB IEC61966-2.1"},
+      {u"caf\u00e9 \u20ac", 64, "caf\xc3\xa9 \xe2\x82\xac"},
+      {u"\U0001F600!", 64, "\xf0\x9f\x98\x80!"},                    // a surrogate pair is one character
+      {std::u16string{u'a', char16_t(0xD800), u'b'}, 64, "a\xef\xbf\xbd" "b"},  // a lone high surrogate
+      {std::u16string{char16_t(0xDC00)}, 64, "\xef\xbf\xbd"},        // a lone low surrogate
+      {std::u16string{char16_t(0xD83D), char16_t(0xDE00)}, 1, "\xef\xbf\xbd"},  // the pair cut by the capacity
+      {u"abcdef", 3, "abc"},                                          // no terminator within the capacity
+  };
+  for (const Case& c : cases) {
+    std::u16string units = c.units;
+    units.push_back(0);
+    EXPECT_EQ(photoline::utf16ToUtf8(units.data(), c.capacity), c.utf8) << c.utf8;
+  }
+}
+
 TEST(Paths, JoinAndFileName) {
   EXPECT_EQ(joinPath("/out", "result1_a.jpg"), "/out/result1_a.jpg");
   EXPECT_EQ(joinPath("/out/", "a"), "/out/a");

@@ -371,12 +371,7 @@ py::dict humanModel(const py::object& image) {
 // A profile name (zero-terminated UTF-16, at most `capacity` units) as str;
 // a lone surrogate becomes U+FFFD, as in the CLI's output.
 py::str profileText(const char16_t* name, std::size_t capacity) {
-  std::u16string text;
-  for (std::size_t i = 0; i < capacity && name[i] != 0; ++i) text.push_back(name[i]);
-  py::object decoded = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF16(
-      reinterpret_cast<const char*>(text.data()), static_cast<Py_ssize_t>(text.size() * 2), "replace", nullptr));
-  if (!decoded) throw py::error_already_set();
-  return decoded;
+  return py::str(photoline::utf16ToUtf8(name, capacity));
 }
 
 py::dict profileDict(const ProfileInfo& profile) {

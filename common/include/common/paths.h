@@ -32,6 +32,10 @@ std::wstring widenPath(const std::string& utf8);
 // sequence, an encoded surrogate, a value past U+10FFFF, or n == 0).
 std::size_t utf8CharLength(const char* s, std::size_t n);
 
+// Zero-terminated UTF-16 of at most capacity units (a name in a fixed-size
+// record) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const char16_t* units, std::size_t capacity);
+
 // folder + '/' + name (no doubled separator when folder already ends in one).
 std::string joinPath(const std::string& folder, const std::string& name);
 
