@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// As under the fuzzer: an allocation the allocator cannot serve fails instead
+// of ending the replay (FreeImage asks for what a damaged header claims).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 

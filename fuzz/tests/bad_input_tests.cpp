@@ -41,6 +41,11 @@
 #include "DownsizerLib/DownsizerLib.h"
 #endif
 
+// A header claiming a huge picture makes FreeImage ask for tens of gigabytes:
+// under AddressSanitizer the allocator refuses it, as the normal one does,
+// instead of ending the test.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 using photoline::testkit::ScratchDir;
