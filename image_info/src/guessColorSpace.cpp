@@ -26,7 +26,7 @@ std::vector<std::string> exiftoolArguments(const std::string& path) {
   argv.insert(argv.end(), std::begin(kExiftoolOptions), std::end(kExiftoolOptions));
   // A relative path starting with '-' would be read as an option: name the
   // same file through the current folder instead.
-  argv.push_back(!path.empty() && path[0] == '-' ? "./" + path : path);
+  argv.push_back(!path.empty() && path[0] == '-' ? std::string("./") + path : path);
   return argv;
 }
 
@@ -54,7 +54,7 @@ std::string guessFromExiftoolOutput(const std::string& captured) {
 std::wstring guessColorSpace(const wchar_t* path) {
   const auto narrow = narrowImagePath(path);
   if (!narrow) return {};
-  const std::string guess = guessFromExiftoolOutput(runAndCapture(exiftoolArguments(*narrow)));
+  const std::string guess = guessFromExiftoolOutput(colorSpaceTags(*narrow));
   // The guess is plain ASCII.
   std::wstring wide(guess.begin(), guess.end());
   if (wide.size() > kGuessMaxChars) wide.resize(kGuessMaxChars);

@@ -173,10 +173,10 @@ bool mayRunAway(FREE_IMAGE_FORMAT format) {
 
 }  // namespace
 
-FIBITMAP* loadBitmap(int format, const char* path) {
+FIBITMAP* loadBitmap(int format, const char* path, int flags) {
   if (path == nullptr) return nullptr;
   const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-  if (!mayRunAway(fif)) return FreeImage_Load(fif, path, 0);
+  if (!mayRunAway(fif)) return FreeImage_Load(fif, path, flags);
 
   File file(std::fopen(path, "rb"));
   if (!file) return nullptr;
@@ -184,13 +184,13 @@ FIBITMAP* loadBitmap(int format, const char* path) {
   if (!plan.load) return nullptr;
   if (plan.readsPastEnd == kUnlimited) {
     file.reset();
-    return FreeImage_Load(fif, path, 0);
+    return FreeImage_Load(fif, path, flags);
   }
   std::rewind(file.get());  // loaders read from where the handle stands
   GuardedFile guarded{file.get(), plan.readsPastEnd};
   FreeImageIO io{readGuarded, writeNothing, seekGuarded, tellGuarded};
   try {
-    return FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&guarded), 0);
+    return FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&guarded), flags);
   } catch (const char*) {  // a loader that does not catch the message itself
     return nullptr;
   }

@@ -1,69 +1,49 @@
-// Camera raw files through LibRaw: the visible size and the embedded profile.
-#include <memory>
-
-#include <libraw/libraw.h>
-
+// Camera raw files through LibRaw, read by the helper program: the visible
+// size and the embedded profile.
 #include "picture_facts.h"
 
 namespace photoline::picture_facts {
 namespace {
 
-// Files up to this size are read through LibRaw's buffered stream.
-constexpr long long kMaxBufferedBytes = 262144000;
 constexpr int kStatusUnreadable = 5;
 constexpr int kStatusEmbeddedProfile = 1;
 
-// A processor with a file opened (or not): its data is released on every path.
-struct RawFile {
-  explicit RawFile(const char* path) : processor(std::make_unique<LibRaw>(0)) {
-    openResult = path != nullptr ? processor->open_file(path, kMaxBufferedBytes) : LIBRAW_IO_ERROR;
+// Status 1 and the description of an embedded profile; status 0 without one.
+void embeddedProfile(const RawFacts& facts, ProfileInfo& profile) {
+  if (!facts.profile.empty()) {
+    profile.status = kStatusEmbeddedProfile;
+    setName(profile.name, profileDescription(facts.profile.data(), facts.profile.size()));
+  } else {
+    profile.status = 0;
   }
-  ~RawFile() { processor->recycle(); }
-  RawFile(const RawFile&) = delete;
-  RawFile& operator=(const RawFile&) = delete;
+}
 
-  bool opened() const { return openResult == LIBRAW_SUCCESS; }
-
-  // Status 1 and the description of an embedded profile; status 0 without one.
-  void embeddedProfile(ProfileInfo& profile) const {
-    const auto& color = processor->imgdata.color;
-    if (color.profile != nullptr && color.profile_length > 0) {
-      profile.status = kStatusEmbeddedProfile;
-      setName(profile.name, profileDescription(color.profile, color.profile_length));
-    } else {
-      profile.status = 0;
-    }
-  }
-
-  std::unique_ptr<LibRaw> processor;  // large: kept off the stack
-  int openResult = LIBRAW_IO_ERROR;
-};
+// A file the helper could not read (it crashed, ran out of memory or time)
+// counts as one LibRaw cannot open.
+RawFacts rawFacts(const char* path, bool forInfo) {
+  if (path == nullptr) return RawFacts{};
+  return rawFactsOf(path, forInfo).value_or(RawFacts{});
+}
 
 }  // namespace
 
 void readRawInfo(const char* path, ImageInfo& info) {
-  RawFile raw(path);
-  if (!raw.opened()) {
+  const RawFacts facts = rawFacts(path, true);
+  if (!facts.opened) {
     info.width = 0;
     info.height = 0;
     info.status = kStatusUnreadable;
     return;
   }
-  // Into the image buffer; its result is not examined. The pixel data is
-  // never unpacked: LibRaw refuses raw2image before unpack, so the sizes and
-  // profile read below are those the file's header gave when it was opened
-  // (and a file whose pixels are damaged still reports them).
-  raw.processor->raw2image();
-  info.width = raw.processor->imgdata.sizes.width;
-  info.height = raw.processor->imgdata.sizes.height;
-  raw.embeddedProfile(info.profile);
+  info.width = facts.width;
+  info.height = facts.height;
+  embeddedProfile(facts, info.profile);
   info.status = 0;
 }
 
 void readRawProfile(const char* path, ProfileInfo& profile) {
   // A file LibRaw cannot open simply has no profile.
-  RawFile raw(path);
-  raw.embeddedProfile(profile);
+  embeddedProfile(rawFacts(path, false), profile);
 }
 
 }  // namespace photoline::picture_facts

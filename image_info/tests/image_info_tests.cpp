@@ -10,18 +10,24 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <lcms2.h>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "PictureFacts/PictureFacts.h"
 #include "common/paths.h"
 #include "JfifProbe/JfifProbe.h"
 #include "picture_facts.h"
 #include "rawsheet_probe/rawsheet_probe.h"
+#include "crafted_files.h"
 #include "test_support.h"
 
 namespace {
@@ -29,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using photoline::testkit::readFile;
 using photoline::testkit::samplePath;
+using photoline::testkit::ScopedEnv;
 using photoline::testkit::ScratchDir;
 namespace pf = photoline::picture_facts;
 
@@ -42,6 +49,11 @@ ImageInfo facts(const std::string& path) {
 ProfileInfo profileOf(const std::string& path) {
   std::wstring wide = photoline::widenPath(path);
   return ProfileName(wide.data());
+}
+
+int formatFromExtensionOf(const std::string& path) {
+  const std::wstring wide = photoline::widenPath(path);
+  return pf::formatFromExtension(wide.c_str());
 }
 
 std::u16string nameOf(const ProfileInfo& profile) { return std::u16string(profile.name); }
@@ -1233,6 +1245,297 @@ TEST(Paths, NullPath) {
   EXPECT_EQ(info.width, 0);  // no extension: the raw route, which cannot open it
   EXPECT_EQ(info.status, 5);
   EXPECT_EQ(profile.status, 0);
+}
+
+// ===========================================================================
+// Files that crash, flood or hang a decoder end only the helper that reads
+// them; the caller gets an unreadable record.
+
+Bytes psdHeader(std::int32_t width, std::int32_t height) { return photoline::testkit::psdHeader(width, height); }
+Bytes gifClaiming(int width, int height, bool transparent) {
+  return photoline::testkit::gifClaiming(width, height, transparent);
+}
+
+TEST(Isolation, FilesThatCrashTheImageLibraryAreUnreadable) {
+  ScratchDir dir;
+  // Header fields that crash the library's PSD loader.
+  writeBytes(dir.file("tall.psd"), psdHeader(64, -100));
+  writeBytes(dir.file("wide.psd"), psdHeader(-57248, 255));
+  FakeExiftool exiftool;
+  for (const char* name : {"tall.psd", "wide.psd"}) {
+    SCOPED_TRACE(name);
+    const ImageInfo info = facts(dir.file(name));
+    EXPECT_EQ(info.status, 5);
+    EXPECT_EQ(info.width, -1);
+    EXPECT_EQ(info.height, -1);
+    expectInitialExceptSize(info);
+    EXPECT_EQ(profileOf(dir.file(name)).status, 5);
+  }
+  EXPECT_FALSE(exiftool.ran());
+}
+
+TEST(Isolation, MemoryAndTimeLimitsOfTheHelper) {
+  ScratchDir dir;
+  // 20540 x 16392 pixels of one byte: 337 MB inside the helper, which the
+  // default limit allows; under a 64 MB limit the file is unreadable.
+  writeBytes(dir.file("claims.gif"), gifClaiming(20540, 16392, true));
+  FakeExiftool exiftool;
+  const ImageInfo within = facts(dir.file("claims.gif"));
+  EXPECT_EQ(within.status, 0);
+  EXPECT_EQ(within.width, 20540);
+  EXPECT_EQ(within.height, 16392);
+  {
+    ScopedEnv limit("PHOTOLINE_DECODE_MEMORY_MB", "64");
+    const ImageInfo over = facts(dir.file("claims.gif"));
+    EXPECT_EQ(over.status, 5);
+    EXPECT_EQ(over.width, -1);
+    EXPECT_EQ(profileOf(dir.file("claims.gif")).status, 5);
+  }
+  // A reader that never returns (here: waiting on a pipe nobody writes) is
+  // ended at the time limit.
+  ASSERT_EQ(mkfifo(dir.file("waits.bmp").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.file("waits.cr2").c_str(), 0600), 0);
+  ScopedEnv seconds("PHOTOLINE_DECODE_SECONDS", "1");
+  const ImageInfo waited = facts(dir.file("waits.bmp"));
+  EXPECT_EQ(waited.status, 5);
+  EXPECT_EQ(waited.width, -1);
+  const ImageInfo raw = facts(dir.file("waits.cr2"));
+  EXPECT_EQ(raw.status, 5);
+  EXPECT_EQ(raw.width, 0);
+  EXPECT_FALSE(exiftool.ran());
+}
+
+TEST(Isolation, WithoutItsHelperAFileIsUnreadableAndTheReasonIsPrintedOnce) {
+  ScratchDir dir, empty;
+  ASSERT_TRUE(cv::imwrite(dir.file("rgb.bmp"), gradient(4, 4, CV_8UC3)));
+  ASSERT_TRUE(cv::imwrite(dir.file("rgb.png"), gradient(4, 4, CV_8UC3)));
+  FakeExiftool exiftool;
+  ScopedEnv nowhere("PHOTOLINE_LIBEXEC_DIR", empty.path());
+  testing::internal::CaptureStderr();
+  const ImageInfo first = facts(dir.file("rgb.bmp"));
+  const ImageInfo second = facts(dir.file("rgb.bmp"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first.status, 5);
+  EXPECT_EQ(second.status, 5);
+  EXPECT_NE(said.find("photoline-facts-reader"), std::string::npos) << said;
+  EXPECT_EQ(said.find("photoline-facts-reader"), said.rfind("photoline-facts-reader")) << said;
+  EXPECT_EQ(facts(dir.file("rgb.png")).status, 0);  // libpng reads headers in the caller
+}
+
+bool operator==(const pf::LibraryFacts& a, const pf::LibraryFacts& b) {
+  return a.loaded == b.loaded && a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+         a.channels == b.channels && a.colorType == b.colorType && a.transparent == b.transparent && a.icc == b.icc;
+}
+
+std::string describe(const pf::LibraryFacts& f) {
+  return std::to_string(f.loaded) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " bpp " +
+         std::to_string(f.bitsPerPixel) + " ch " + std::to_string(f.channels) + " type " +
+         std::to_string(f.colorType) + " tr " + std::to_string(f.transparent) + " icc " +
+         std::to_string(f.icc.size());
+}
+
+// Pictures of random size, content and layout in every format the image
+// library route reads, the same on every run.
+std::vector<std::pair<std::string, Bytes>> randomPictures() {
+  cv::RNG rng(20261221);
+  const Bytes icc = iccProfile(L"Random test profile");
+  std::vector<std::pair<std::string, Bytes>> out;
+  for (int i = 0; i < 24; ++i) {
+    const int width = rng.uniform(1, 300), height = rng.uniform(1, 200);
+    const bool grey = rng.uniform(0, 3) == 0;
+    cv::Mat picture(height, width, grey ? CV_8UC1 : CV_8UC3);
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    if (rng.uniform(0, 2) == 0) cv::GaussianBlur(picture, picture, cv::Size(9, 9), 3);
+    std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, rng.uniform(5, 101)};
+    if (rng.uniform(0, 2) == 0) params.insert(params.end(), {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    Bytes jpeg = encode(".jpg", picture, params);
+    if (rng.uniform(0, 2) == 0) jpeg = withApp2(jpeg, {iccChunk(icc, 0, icc.size(), 1, 1)});
+    out.emplace_back("random" + std::to_string(i) + ".jpg", jpeg);
+    const char* other[] = {".bmp", ".tif", ".ppm", ".pgm", ".webp"};
+    const std::string ext = other[i % 5];
+    if (ext == ".ppm" && grey) continue;
+    if (ext == ".pgm" && !grey) continue;
+    out.emplace_back("random" + std::to_string(i) + ext, encode(ext, picture));
+  }
+  return out;
+}
+
+TEST(Isolation, TheHelperGivesTheRecordOfTheWholeInProcessLoad) {
+  // The image library's facts as the helper reads them (a JPEG without its
+  // pixels) against the whole picture loaded in this process, the way they
+  // were always read: the same on every sample, fixture and random picture.
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(fs::path(samplePath("rocket.jpg")).parent_path()))
+    if (formatFromExtensionOf(entry.path().string()) >= 0) paths.push_back(entry.path().string());
+  auto add = [&](const std::string& name, const Bytes& bytes) {
+    writeBytes(dir.file(name), bytes);
+    paths.push_back(dir.file(name));
+  };
+  for (const auto& [name, bytes] : randomPictures()) add(name, bytes);
+  const Bytes icc = iccProfile(L"Fixture profile");
+  const Bytes rocket = bytesOf(samplePath("rocket.jpg"));
+  add("split-profile.jpg", withApp2(bytesOf(samplePath("plant.jpg")),
+                                    {iccChunk(icc, 0, 100, 1, 2), iccChunk(icc, 100, icc.size(), 2, 2)}));
+  add("v5.bmp", bmpV5(gradient(12, 8, CV_8UC3)));
+  add("grey.psd", psdFile(9, 5, 1, false));
+  add("packed.psd", psdFile(300, 20, 3, true));
+  add("rgba.tif", encode(".tif", gradient(10, 7, CV_8UC4)));
+  add("rgb16.tif", encode(".tif", gradient(10, 7, CV_16UC3)));
+  // Damaged JPEGs: cut anywhere, or bytes changed anywhere.
+  cv::RNG rng(7);
+  for (int i = 0; i < 40; ++i) {
+    Bytes bytes = rocket;
+    if (i % 2 == 0) {
+      bytes.resize(static_cast<std::size_t>(rng.uniform(2, static_cast<int>(bytes.size()))));
+    } else {
+      for (int k = rng.uniform(1, 9); k > 0; --k)
+        bytes[static_cast<std::size_t>(rng.uniform(0, static_cast<int>(bytes.size())))] =
+            static_cast<unsigned char>(rng.uniform(0, 256));
+    }
+    add("damaged" + std::to_string(i) + ".jpg", bytes);
+  }
+  int loaded = 0;
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    const int format = formatFromExtensionOf(path);
+    const std::optional<pf::LibraryFacts> helper = pf::libraryFactsOf(format, path.c_str());
+    ASSERT_TRUE(helper.has_value());
+    const pf::LibraryFacts whole = pf::readLibraryFacts(format, path.c_str(), true);
+    // A JPEG whose scans hold an error the decoder cannot pass over has no
+    // whole picture, but its header still reads: only such files may differ.
+    if (!whole.loaded && format == 2) continue;
+    EXPECT_TRUE(*helper == whole) << describe(*helper) << " / " << describe(whole);
+    loaded += whole.loaded ? 1 : 0;
+  }
+  EXPECT_GT(loaded, 60);
+}
+
+TEST(Isolation, TheHelperGivesLibRawsFacts) {
+  ScratchDir dir;
+  writeBytes(dir.file("shot.cr2"), makeDng(64, 48, true, iccProfile()));
+  writeBytes(dir.file("cut.cr2"), makeDng(64, 48, false, iccProfile(), false, true));
+  writeBytes(dir.file("random.cr2"), noise(4000));
+  for (const char* name : {"shot.cr2", "cut.cr2", "random.cr2", "missing.cr2"}) {
+    for (const bool forInfo : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (forInfo ? " info" : " profile"));
+      const std::optional<pf::RawFacts> helper = pf::rawFactsOf(dir.file(name).c_str(), forInfo);
+      ASSERT_TRUE(helper.has_value());
+      const pf::RawFacts here = pf::readRawFacts(dir.file(name).c_str(), forInfo);
+      EXPECT_EQ(helper->opened, here.opened);
+      EXPECT_EQ(helper->width, here.width);
+      EXPECT_EQ(helper->height, here.height);
+      EXPECT_EQ(helper->profile, here.profile);
+    }
+  }
+}
+
+TEST(Isolation, MalformedRepliesAreRefused) {
+  pf::LibraryFacts facts;
+  facts.loaded = true;
+  facts.width = 3;
+  facts.icc = "abc";
+  const std::string reply = pf::encodeLibraryFacts(facts);
+  ASSERT_TRUE(pf::decodeLibraryFacts(reply).has_value());
+  EXPECT_TRUE(*pf::decodeLibraryFacts(reply) == facts);
+  EXPECT_FALSE(pf::decodeLibraryFacts(reply.substr(0, reply.size() - 1)).has_value());
+  EXPECT_FALSE(pf::decodeLibraryFacts(reply + "x").has_value());
+  EXPECT_FALSE(pf::decodeLibraryFacts("").has_value());
+  EXPECT_FALSE(pf::decodeRawFacts(reply).has_value());
+  pf::RawFacts raw;
+  raw.opened = true;
+  raw.profile = "p";
+  EXPECT_TRUE(pf::decodeRawFacts(pf::encodeRawFacts(raw)).has_value());
+  EXPECT_FALSE(pf::decodeRawFacts(pf::encodeRawFacts(raw).substr(0, 10)).has_value());
+}
+
+// ===========================================================================
+// One exiftool kept running for many files
+
+TEST(KeptExiftool, AnswersAsAFreshExiftoolDoes) {
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(fs::path(samplePath("rocket.jpg")).parent_path()))
+    paths.push_back(entry.path().string());
+  const Bytes defocus = bytesOf(samplePath("text_defocus.jpg"));
+  for (const std::string name : {"blank 'single' \"double\" $HOME @at #hash.jpg", " leading and trailing .jpg ",
+                                 "\u00e9t\u00e9 \u5199\u771f.jpg", "latin1 \xe9\xff.jpg", "-dash.jpg", "back\\slash.jpg"}) {
+    writeBytes(dir.file(name), defocus);
+    paths.push_back(dir.file(name));
+  }
+  writeText(dir.file("text.jpg"), "not a picture");
+  paths.push_back(dir.file("text.jpg"));
+  paths.push_back(dir.file("missing.jpg"));
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    const std::optional<std::string> kept = pf::keptExiftoolOutput(path);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, pf::runAndCapture(pf::exiftoolArguments(path)));
+  }
+  EXPECT_GT(pf::keptExiftoolGroup(), 0);
+  // Relative paths name the file in the current folder, wherever the kept
+  // exiftool started.
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  const std::optional<std::string> relative = pf::keptExiftoolOutput("-dash.jpg");
+  const std::string fresh = pf::runAndCapture(pf::exiftoolArguments("-dash.jpg"));
+  fs::current_path(here);
+  ASSERT_TRUE(relative.has_value());
+  EXPECT_EQ(*relative, fresh);
+  EXPECT_NE(fresh.find("InteropIndex"), std::string::npos);
+  // A line feed cannot travel in exiftool's argument stream: a fresh one reads it.
+  writeBytes(dir.file("line\nfeed.jpg"), defocus);
+  EXPECT_FALSE(pf::keptExiftoolOutput(dir.file("line\nfeed.jpg")).has_value());
+  EXPECT_EQ(nameOf(facts(dir.file("line\nfeed.jpg")).profile), u"sRGB IEC61966-2.1");
+}
+
+TEST(KeptExiftool, RestartsWhenItDiesAndFollowsPath) {
+  const std::string sample = samplePath("text_defocus.jpg");
+  const std::string expected = pf::runAndCapture(pf::exiftoolArguments(sample));
+  ASSERT_EQ(pf::keptExiftoolOutput(sample), expected);
+  const int group = pf::keptExiftoolGroup();
+  ASSERT_GT(group, 0);
+  ASSERT_EQ(kill(-group, SIGKILL), 0);
+  EXPECT_EQ(pf::keptExiftoolOutput(sample), expected);
+  EXPECT_NE(pf::keptExiftoolGroup(), group);
+  {
+    // An exiftool that does not keep running: the kept one gives up and the
+    // guesses come from fresh runs.
+    FakeExiftool fake;
+    fake.answer(kAdobeAnswer);
+    EXPECT_FALSE(pf::keptExiftoolOutput(sample).has_value());
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite(dir.file("rgb.bmp"), gradient(4, 4, CV_8UC3)));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nameOf(facts(dir.file("rgb.bmp")).profile), u"Adobe RGB (1998)");
+  }
+  // Back on the real PATH, a kept exiftool starts again.
+  EXPECT_EQ(pf::keptExiftoolOutput(sample), expected);
+}
+
+TEST(KeptExiftool, ManyThreadsGetTheRecordsOfOneAtATime) {
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (const char* name : {"text_defocus.jpg", "plant.jpg", "rocket.jpg", "go-turns-two-280x360.jpeg"})
+    paths.push_back(samplePath(name));
+  const Bytes defocus = bytesOf(samplePath("text_defocus.jpg"));
+  for (int i = 0; i < 8; ++i) {
+    writeBytes(dir.file("copy " + std::to_string(i) + ".jpg"), defocus);
+    paths.push_back(dir.file("copy " + std::to_string(i) + ".jpg"));
+  }
+  testing::internal::CaptureStdout();
+  std::vector<std::u16string> alone;
+  for (const auto& path : paths) alone.push_back(nameOf(facts(path).profile));
+  std::vector<std::u16string> together(paths.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < paths.size(); i += 4) together[i] = nameOf(facts(paths[i]).profile);
+    });
+  for (auto& thread : threads) thread.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(together, alone);
+  EXPECT_EQ(alone[0], u"sRGB IEC61966-2.1");
+  EXPECT_EQ(alone[4], u"sRGB IEC61966-2.1");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// Decoding an image file with FreeImage into a packed byte record.
-#include <FreeImage.h>
-
-#include <cstdio>
-#include <memory>
+// Decoding an image file into a packed byte record. FreeImage decodes in the
+// helper program photoline-intake-reader, within a memory and a time limit:
+// a file that crashes the decoder, runs it out of memory or hangs it gives a
+// record of height 0 like any other file that cannot be decoded.
 #include <new>
 #include <optional>
 #include <string>
 
+#include "common/helper_process.h"
 #include "common/paths.h"
 #include "image_record.h"
 
@@ -15,95 +15,21 @@ namespace {
 // Paths longer than this (in UTF-8 bytes, terminator included) are refused.
 constexpr std::size_t kPathBytes = 4096;
 
-// The file the decoder reads through our own I/O routines, so that a read that
-// finds nothing left (the data ended before the decoder was done) is noticed:
-// decoders fill in the missing part of a truncated file and report success.
-struct Source {
-  std::FILE* file = nullptr;
-  bool ranOut = false;
-};
-
-unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  auto* source = static_cast<Source*>(handle);
-  const std::size_t got = std::fread(buffer, size, count, source->file);
-  if (got == 0 && size > 0 && count > 0) source->ranOut = true;
-  return static_cast<unsigned>(got);
-}
-
-unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) { return 0; }
-
-int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin) {
-  return std::fseek(static_cast<Source*>(handle)->file, offset, origin);
-}
-
-long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<Source*>(handle)->file); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct BitmapDeleter {
-  void operator()(FIBITMAP* dib) const { FreeImage_Unload(dib); }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-// Any decoded bitmap as an 8-bit-per-sample one with 24 or 32 bits per pixel.
-Bitmap toStandardBitmap(FIBITMAP* dib) {
-  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
-  if (type == FIT_BITMAP) {
-    const bool alpha = FreeImage_GetBPP(dib) == 32 || FreeImage_IsTransparent(dib);
-    return Bitmap(alpha ? FreeImage_ConvertTo32Bits(dib) : FreeImage_ConvertTo24Bits(dib));
-  }
-  if (type == FIT_RGB16) return Bitmap(FreeImage_ConvertTo24Bits(dib));
-  if (type == FIT_RGBA16) return Bitmap(FreeImage_ConvertTo32Bits(dib));
-  // Single-sample and floating-point images: scaled to 8-bit samples first.
-  Bitmap standard(FreeImage_ConvertToType(dib, FIT_BITMAP, TRUE));
-  if (!standard) return nullptr;
-  return toStandardBitmap(standard.get());
-}
-
 ImageData* decode(const wchar_t* path, int flags) {
   const std::optional<std::string> narrow = photoline::narrowPath(path, kPathBytes);
   if (!narrow) return picture_intake::emptyRecord();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(narrow->c_str(), "rb"));
-  if (!file) return picture_intake::emptyRecord();
+  const photoline::HelperRun run = photoline::runHelper(picture_intake::kIntakeReader, {std::to_string(flags), *narrow});
+  unsigned char head[picture_intake::kReplyHeadBytes];
+  if (!run.completed || !run.output.read(0, head, sizeof head)) return picture_intake::emptyRecord();
+  const std::optional<picture_intake::ReplyLayout> layout = picture_intake::parseReplyHead(head);
+  if (!layout || run.output.size() != sizeof head + layout->pixelBytes) return picture_intake::emptyRecord();
+  if (layout->pixelBytes == 0) return picture_intake::emptyRecord();
 
-  Source source;
-  source.file = file.get();
-  FreeImageIO io{readProc, writeProc, seekProc, tellProc};
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(narrow->c_str());
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return picture_intake::emptyRecord();
-  std::fseek(file.get(), 0, SEEK_SET);
-  source.ranOut = false;
-
-  Bitmap dib(FreeImage_LoadFromHandle(format, &io, &source, flags));
-  if (!dib || source.ranOut || !FreeImage_HasPixels(dib.get())) return picture_intake::emptyRecord();
-  Bitmap standard = toStandardBitmap(dib.get());
-  dib.reset();
-  if (!standard) return picture_intake::emptyRecord();
-
-  const int width = static_cast<int>(FreeImage_GetWidth(standard.get()));
-  const int height = static_cast<int>(FreeImage_GetHeight(standard.get()));
-  const int channels = FreeImage_GetBPP(standard.get()) == 32 ? 4 : 3;
-  if (width <= 0 || height <= 0) return picture_intake::emptyRecord();
-
-  picture_intake::RecordPtr image = picture_intake::newRecord(width, height, channels);
-  bool seeThrough = false;
-  for (int y = 0; y < height; ++y) {
-    // FreeImage keeps the bottom row first.
-    const BYTE* in = FreeImage_GetScanLine(standard.get(), height - 1 - y);
-    unsigned char* out = image->pixels + static_cast<std::size_t>(y) * width * channels;
-    for (int x = 0; x < width; ++x, in += channels, out += channels) {
-      out[0] = in[FI_RGBA_RED];
-      out[1] = in[FI_RGBA_GREEN];
-      out[2] = in[FI_RGBA_BLUE];
-      if (channels == 4) {
-        out[3] = in[FI_RGBA_ALPHA];
-        if (out[3] != 255) seeThrough = true;
-      }
-    }
-  }
-  image->transparency = seeThrough ? 1 : 0;
+  const ImageData& shape = layout->shape;
+  picture_intake::RecordPtr image = picture_intake::newRecord(shape.width, shape.height, shape.channels);
+  if (!run.output.read(sizeof head, image->pixels, picture_intake::pixelBytes(*image)))
+    return picture_intake::emptyRecord();
+  image->transparency = shape.transparency;
   return image.release();
 }
 

@@ -1,12 +1,19 @@
 #pragma once
-// Making records inside the layer.
+// Making records inside the layer, and the reply in which the decoding
+// helper program (photoline-intake-reader) hands a record back.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "picture_intake/PictureIntake.h"
 
 namespace picture_intake {
+
+// The helper program that decodes files with FreeImage.
+constexpr const char* kIntakeReader = "photoline-intake-reader";
 
 struct RecordDeleter {
   void operator()(ImageData* image) const { ReleaseImageData(image); }
@@ -32,5 +39,29 @@ inline RecordPtr newRecord(int width, int height, int channels) {
 inline bool holdsImage(const ImageData* image) {
   return image && image->width > 0 && image->height > 0 && image->channels > 0 && image->pixels;
 }
+
+inline std::size_t pixelBytes(const ImageData& image) {
+  return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+         static_cast<std::size_t>(image.channels);
+}
+
+// In the helper: the file decoded with FreeImage (`flags` go to its loader);
+// a record of height 0 when it cannot be. Throws std::bad_alloc when memory
+// runs out.
+RecordPtr decodePicture(const char* path, int flags);
+
+// The reply: "PIR1", then width, height, channels and transparency as
+// little-endian 32-bit numbers, then the pixels (none for an empty record).
+constexpr std::size_t kReplyHeadBytes = 20;
+std::string replyHead(const ImageData& image);
+
+// The size and layout a reply head announces, with the byte count of the
+// pixels that must follow; nullopt for a head that is no reply of ours or
+// a layout no decoded record has.
+struct ReplyLayout {
+  ImageData shape;  // pixels stay null
+  std::uint64_t pixelBytes = 0;
+};
+std::optional<ReplyLayout> parseReplyHead(const unsigned char (&head)[kReplyHeadBytes]);
 
 }  // namespace picture_intake

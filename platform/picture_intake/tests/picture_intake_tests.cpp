@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -8,9 +12,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/paths.h"
+#include "crafted_files.h"
+#include "image_record.h"
 #include "picture_intake/PictureIntake.h"
 #include "test_support.h"
 
+using photoline::testkit::ScopedEnv;
 using photoline::testkit::ScratchDir;
 
 namespace {
@@ -130,6 +137,90 @@ TEST(ReadImage, WhatCannotBeDecodedHasHeightZero) {
   }
   Record none(FreeImage_ReadImage(nullptr, 0));
   EXPECT_EQ(none->height, 0);
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ReadImage, FilesThatCrashOrFloodTheDecoderHaveHeightZero) {
+  ScratchDir dir;
+  // A negative height crashes the decoder's PSD loader.
+  writeBytes(dir.file("tall.psd"), photoline::testkit::psdHeader(64, -100));
+  // An 80 x 60 GIF whose frame claims 20540 x 16392 pixels: its decoded and
+  // converted copies need more than the helper's 2 GB.
+  writeBytes(dir.file("claims.gif"), photoline::testkit::gifClaiming(20540, 16392, true));
+  writeBytes(dir.file("claims-most.gif"), photoline::testkit::gifClaiming(65535, 65535, false));
+  for (const char* name : {"tall.psd", "claims.gif", "claims-most.gif"}) {
+    Record r = readFile(dir.file(name));
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(r->height, 0) << name;
+    EXPECT_EQ(r->pixels, nullptr) << name;
+  }
+  // A decoder that never returns (here: waiting on a pipe nobody writes) is
+  // ended at the time limit.
+  ASSERT_EQ(mkfifo(dir.file("waits.png").c_str(), 0600), 0);
+  ScopedEnv seconds("PHOTOLINE_DECODE_SECONDS", "1");
+  EXPECT_EQ(readFile(dir.file("waits.png"))->height, 0);
+}
+
+TEST(ReadImage, TheHelperDecodesWhatTheDecoderDecodesInProcess) {
+  // The record through the helper against the decoder run in this process,
+  // the way pictures were always decoded: byte for byte on the samples and
+  // on random pictures of every layout.
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(photoline::testkit::samplePath("rocket.jpg")).parent_path()))
+    if (entry.path().extension() != ".md") paths.push_back(entry.path().string());
+  cv::RNG rng(1221);
+  const int types[] = {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1, CV_16UC3, CV_16UC4};
+  for (int i = 0; i < 18; ++i) {
+    cv::Mat picture(rng.uniform(1, 120), rng.uniform(1, 160), types[i % 6]);
+    rng.fill(picture, cv::RNG::UNIFORM, 0, picture.depth() == CV_16U ? 65536 : 256);
+    const char* exts[] = {".png", ".tif", ".bmp", ".jpg", ".webp", ".ppm"};
+    const std::string ext = exts[(i / 6 + i) % 6];
+    const std::string path = dir.file("random" + std::to_string(i) + ext);
+    if (cv::imwrite(path, picture)) paths.push_back(path);
+  }
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    Record helper = readFile(path);
+    const picture_intake::RecordPtr here = picture_intake::decodePicture(path.c_str(), 0);
+    ASSERT_NE(helper, nullptr);
+    ASSERT_GT(here->height, 0);
+    EXPECT_EQ(helper->width, here->width);
+    EXPECT_EQ(helper->height, here->height);
+    EXPECT_EQ(helper->channels, here->channels);
+    EXPECT_EQ(helper->transparency, here->transparency);
+    ASSERT_EQ(helper->height, here->height);
+    EXPECT_EQ(std::memcmp(helper->pixels, here->pixels, picture_intake::pixelBytes(*here)), 0);
+  }
+}
+
+TEST(ReadImage, MalformedRepliesAreRefused) {
+  ImageData shape;
+  shape.width = 2;
+  shape.height = 3;
+  shape.channels = 4;
+  shape.transparency = 1;
+  unsigned char pixels[24] = {};
+  shape.pixels = pixels;
+  const std::string head = picture_intake::replyHead(shape);
+  ASSERT_EQ(head.size(), picture_intake::kReplyHeadBytes);
+  unsigned char bytes[picture_intake::kReplyHeadBytes];
+  std::memcpy(bytes, head.data(), sizeof bytes);
+  const auto layout = picture_intake::parseReplyHead(bytes);
+  ASSERT_TRUE(layout.has_value());
+  EXPECT_EQ(layout->pixelBytes, 24u);
+  EXPECT_EQ(layout->shape.channels, 4);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{12}, std::size_t{16}}) {
+    unsigned char bad[picture_intake::kReplyHeadBytes];
+    std::memcpy(bad, bytes, sizeof bad);
+    bad[at] = 7;  // another tag, 7 channels, transparency 7
+    EXPECT_FALSE(picture_intake::parseReplyHead(bad).has_value()) << at;
+  }
 }
 
 TEST(ResizeImage, AveragesCellsFlattensAlphaAndLeavesTheInput) {

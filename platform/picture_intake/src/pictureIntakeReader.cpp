@@ -1,0 +1,50 @@
+// photoline-intake-reader: the helper program in which PictureIntake lets
+// FreeImage decode outside files, so that a file that crashes the decoder,
+// runs it out of memory or hangs it ends only this process.
+//
+//   photoline-intake-reader FLAGS PATH
+//
+// writes the decoded record to standard output (see pictureReply in
+// image_record.h) and exits with 0 once it is written whole. The helper
+// leaves with _exit, past any exit-time work.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "common/helper_process.h"
+#include "image_record.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int run(int argc, char** argv) {
+  if (argc != 3) return kUsage;
+  char* end = nullptr;
+  const long flags = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || flags < INT_MIN || flags > INT_MAX) return kUsage;
+  photoline::limitThisHelper();
+  const picture_intake::RecordPtr image = picture_intake::decodePicture(argv[2], static_cast<int>(flags));
+  const std::string head = picture_intake::replyHead(*image);
+  if (!photoline::writeAll(STDOUT_FILENO, head.data(), head.size())) return kFailed;
+  if (picture_intake::holdsImage(image.get()) &&
+      !photoline::writeAll(STDOUT_FILENO, image->pixels, picture_intake::pixelBytes(*image)))
+    return kFailed;
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = kFailed;
+  try {
+    code = run(argc, argv);
+  } catch (...) {  // out of memory within the limit: no reply
+    code = kFailed;
+  }
+  _exit(code);
+}
