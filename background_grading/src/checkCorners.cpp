@@ -1,5 +1,5 @@
 // The cluster each corner of the picture is clean in.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

@@ -1,5 +1,5 @@
 // Pixel counts, means and variances of blocks and clusters.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

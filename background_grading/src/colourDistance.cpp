@@ -3,7 +3,7 @@
 // standard is left out.
 #include <cmath>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

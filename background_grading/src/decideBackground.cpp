@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

@@ -1,5 +1,5 @@
 // The flat blocks of the three outermost rings of the block grid.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

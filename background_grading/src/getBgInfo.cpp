@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "SurroundScore/SurroundScore.h"
-#include "grader.h"
+#include "background_grading.h"
 #include "picture_intake/PictureIntake.h"
 #include "report.h"
 

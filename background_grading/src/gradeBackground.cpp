@@ -1,5 +1,5 @@
 // The grader's run over one reduced picture.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

@@ -1,7 +1,7 @@
 // Growing the clusters over frame pixels of near-identical colour, nearest first.
 #include <queue>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

@@ -1,7 +1,7 @@
 // Growing the clusters over pixels of the same quantised grey level.
 #include <algorithm>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

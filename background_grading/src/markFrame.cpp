@@ -1,5 +1,5 @@
 // The label map (frame free, interior closed) and the seeds of the object region.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

@@ -1,7 +1,7 @@
 // The interior plus every frame pixel outside the background that reaches it.
 #include <deque>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

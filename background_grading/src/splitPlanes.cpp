@@ -1,5 +1,5 @@
 // The three colour planes of the frame band.
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

@@ -1,7 +1,7 @@
 // sRGB colour to CIE lightness, chroma and hue.
 #include <cmath>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

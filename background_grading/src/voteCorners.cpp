@@ -1,7 +1,7 @@
 // The cluster most corners agree on.
 #include <algorithm>
 
-#include "grader.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 

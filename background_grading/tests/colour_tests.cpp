@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "grader.h"
+#include "background_grading.h"
 
 using photoline::background_grading::colourDistance;
 using photoline::background_grading::Lch;

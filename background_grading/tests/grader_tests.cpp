@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "grader.h"
+#include "background_grading.h"
 
 using photoline::background_grading::gradeBackground;
 using photoline::background_grading::GradeResult;

@@ -6,7 +6,7 @@
 #include "common/paths.h"
 #include "background_removal.h"
 
-using namespace photoline::scenelift;
+using namespace photoline::background_removal;
 
 int SceneLift(wchar_t* sourcePath, wchar_t* outputFolder, int keepGreyPatches, int borderMode) {
   // Paths are narrowed to UTF-8 and refused, never truncated, when they do not fit.

@@ -11,7 +11,7 @@
 #include "contours/contour_utils.h"
 #include "contours/edge_repair.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 using contours::Contour;
 using contours::ContourList;
@@ -163,4 +163,4 @@ std::vector<double> gaussianKernel(float sigma);
 // that no folder name can read as an option or an ImageMagick format prefix.
 std::string programPath(const std::string& path);
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

@@ -6,7 +6,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -99,4 +99,4 @@ cv::Mat makeSilhouette(const cv::Mat& workImage, const cv::Mat& foreground, int 
   return silhouette;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

@@ -5,7 +5,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool compositeResult(const cv::Mat& photo, const std::string& resultPath, const 
   return true;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

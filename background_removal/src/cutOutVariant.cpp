@@ -3,7 +3,7 @@
 #include "common/paths.h"
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 std::vector<std::string> resultPaths(const std::string& folder, const std::string& fileName) {
   std::vector<std::string> paths;
@@ -41,4 +41,4 @@ void cutOutVariant(const Front& front, const std::string& resultName, const std:
   }
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

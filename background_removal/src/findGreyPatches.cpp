@@ -6,7 +6,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -85,4 +85,4 @@ ContourList findGreyPatches(const cv::Mat& picture, const Contour& polygon) {
   return patches;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

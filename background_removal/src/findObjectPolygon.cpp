@@ -4,7 +4,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::optional<Contour> findObjectPolygon(const cv::Mat& edgeMap, const cv::Mat& 
   return polygon;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

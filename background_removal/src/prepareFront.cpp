@@ -3,7 +3,7 @@
 #include "contours/work_image.h"
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 bool prepareFront(const std::string& sourcePath, int borderMode, Front& front) {
   front.photo = cv::imread(sourcePath, cv::IMREAD_COLOR);
@@ -14,4 +14,4 @@ bool prepareFront(const std::string& sourcePath, int borderMode, Front& front) {
   return true;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

@@ -5,7 +5,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 constexpr int kMaxThreads = 4;
@@ -35,4 +35,4 @@ void runConcurrently(int count, const std::function<void(int)>& task) {
   for (std::thread& h : helpers) h.join();
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

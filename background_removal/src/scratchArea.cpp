@@ -6,7 +6,7 @@
 #include "common/paths.h"
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 ScratchArea::ScratchArea(const std::string& outputFolder, int variants)
     : outputFolder_(outputFolder) {
@@ -47,4 +47,4 @@ void ScratchArea::land(int v, const std::string& resultName) const {
   }
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

@@ -4,7 +4,7 @@
 
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -93,4 +93,4 @@ cv::Mat watershedRegions(const cv::Mat& workImage, const Contour& objectPolygon,
   return regions;
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

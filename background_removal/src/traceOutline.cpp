@@ -1,7 +1,7 @@
 #include "common/run_program.h"
 #include "background_removal.h"
 
-namespace photoline::scenelift {
+namespace photoline::background_removal {
 
 namespace {
 
@@ -29,4 +29,4 @@ bool flattenOntoWhite(const std::string& folder, const std::string& resultPath) 
               programPath(resultPath)});
 }
 
-}  // namespace photoline::scenelift
+}  // namespace photoline::background_removal

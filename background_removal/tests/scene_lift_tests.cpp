@@ -58,7 +58,7 @@ bool nearColour(const cv::Vec3b& px, const cv::Scalar& c, int tolerance) {
 // each decodes and segments the photo itself and writes straight into the
 // output folder.
 void sequentialSceneLift(const std::string& source, const std::string& folder, int keepGreyPatches, int borderMode) {
-  using namespace photoline::scenelift;
+  using namespace photoline::background_removal;
   const std::vector<std::string> results = resultPaths(folder, photoline::fileNameOf(source));
   for (int v = 0; v < 4; ++v) {
     const cv::Mat photo = cv::imread(source, cv::IMREAD_COLOR);
@@ -158,7 +158,7 @@ TEST(SceneLift, DrawnProductGivesFourCutOutsOnWhite) {
   }
 
   // zukOut.bmp holds variant 4's silhouette, zukOut.png its composite.
-  using namespace photoline::scenelift;
+  using namespace photoline::background_removal;
   const cv::Mat work = photoline::contours::reduceToWorkImage(photo, photoline::contours::kCutoutMaxSide);
   const auto maps = photoline::contours::buildEdgeMaps(work, 0);
   const auto polygon = findObjectPolygon(maps.edgeMap, work, 0);

@@ -7,7 +7,7 @@
 
 #include "background_removal.h"
 
-using namespace photoline::scenelift;
+using namespace photoline::background_removal;
 using photoline::contours::contourAreaOf;
 
 namespace {

@@ -22,7 +22,7 @@ constexpr double kRightBias = 5.0;
 // of memory is refused like an unsupported channel count, rect untouched: no
 // OpenCV error reaches the caller.
 int AligmentForBags(cv::Mat image, wchar_t* /*path*/, int margin, int workingWidth, RECT& rect) try {
-  using namespace photoline::bag;
+  using namespace photoline::bag_alignment;
   if (margin < 0) margin = kDefaultMargin;
   if (margin > workingWidth) return 1;
   // A working width of 0 leaves no picture to work on.

@@ -2,7 +2,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // A background region smaller than this fraction of the picture becomes object.
@@ -34,4 +34,4 @@ void absorbSmallIslands(cv::Mat& mask) {
   mask.setTo(cv::Scalar(255), mask == kKept);
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

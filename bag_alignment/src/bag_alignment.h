@@ -2,7 +2,7 @@
 // The stages of the bag measurement, shared by the export and its tests.
 #include <opencv2/core.hpp>
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 
 // Most frequent colour of the image's border band.
 struct BackgroundEstimate {
@@ -60,4 +60,4 @@ Box findObjectBox(const cv::Mat& mask, int margin);
 // side of `box` inward.
 int scanObjectEdge(const cv::Mat& image, const BgrColor& colour, const Box& box, EdgeSide side);
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

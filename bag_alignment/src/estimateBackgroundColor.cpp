@@ -7,7 +7,7 @@
 #include "bag_alignment.h"
 #include "common/flatten_alpha.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // The most frequent colour must cover more than this share of the border band.
@@ -107,4 +107,4 @@ BackgroundEstimate estimateBackgroundColor(const cv::Mat& image) {
   return estimate;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

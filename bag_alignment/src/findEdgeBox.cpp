@@ -4,7 +4,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 constexpr double kCannyLow = 30;
@@ -76,4 +76,4 @@ Box findEdgeBox(const cv::Mat& grey) {
   return box;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

@@ -5,7 +5,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 constexpr double kCannyLow = 30;
@@ -80,4 +80,4 @@ Box findObjectBox(const cv::Mat& mask, int margin) {
   return box;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

@@ -5,7 +5,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // Colour the frame floods paint the pixels they reach with.
@@ -91,4 +91,4 @@ float flattenBackground(cv::Mat& image, const BgrColor& colour) {
   return nearColorRatio;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

@@ -2,7 +2,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // Tolerance around the background colour, and the near-colour share above
@@ -37,4 +37,4 @@ cv::Mat maskByColor(const cv::Mat& image, const BgrColor& colour, float nearColo
   return mask;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

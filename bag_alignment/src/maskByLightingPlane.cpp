@@ -4,7 +4,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // Largest distance (in grey levels along the plane's normal) of a background pixel from the plane.
@@ -52,4 +52,4 @@ cv::Mat maskByLightingPlane(const cv::Mat& image) {
   return mask;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

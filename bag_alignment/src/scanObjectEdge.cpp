@@ -4,7 +4,7 @@
 
 #include "bag_alignment.h"
 
-namespace photoline::bag {
+namespace photoline::bag_alignment {
 namespace {
 
 // A pixel is off the background when a channel differs from it by more than the
@@ -75,4 +75,4 @@ int scanObjectEdge(const cv::Mat& image, const BgrColor& colour, const Box& box,
   return first;
 }
 
-}  // namespace photoline::bag
+}  // namespace photoline::bag_alignment

@@ -9,7 +9,7 @@
 
 #include "bag_alignment.h"
 
-using namespace photoline::bag;
+using namespace photoline::bag_alignment;
 
 namespace {
 

@@ -40,9 +40,7 @@ struct CliRun {
 // photoline run with these arguments (standard output to a file instead when
 // setup.stdoutFile is set).
 inline CliRun runCli(const std::vector<std::string>& args, const RunSetup& setup = {}) {
-  std::vector<std::string> argv{PHOTOLINE_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const CapturedRun r = runCaptured(argv, setup);
+  const CapturedRun r = runWithArgs(PHOTOLINE_PROGRAM, args, setup);
   return CliRun{r.exitCode, r.out, r.err};
 }
 

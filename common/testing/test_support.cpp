@@ -119,6 +119,12 @@ CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memory
   return runCaptured(argv, setup);
 }
 
+CapturedRun runWithArgs(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCaptured(argv, setup);
+}
+
 ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name.c_str())) old_ = old;
   if (value != nullptr) {

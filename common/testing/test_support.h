@@ -78,6 +78,13 @@ struct RunSetup {
 CapturedRun runCaptured(const std::vector<std::string>& argv, const RunSetup& setup = {});
 CapturedRun runCaptured(const std::vector<std::string>& argv, std::size_t memoryLimitBytes);
 
+// program run with these arguments, as runCaptured.
+CapturedRun runWithArgs(const std::string& program, const std::vector<std::string>& args,
+                        const RunSetup& setup = {});
+
+// A program's exit with -1 (failure), as a shell sees it.
+constexpr int kExitMinusOne = 255;
+
 // An environment variable set (or, with a null value, unset) for the
 // object's life, and restored as it was at scope end.
 class ScopedEnv {

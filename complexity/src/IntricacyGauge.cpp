@@ -23,7 +23,7 @@ constexpr int kStrongAreaSize = 9;
 // An image the gauge cannot read (not 8-bit, one or two channels) or a run out
 // of memory ends as one without pixel data: no OpenCV error reaches the caller.
 int IntricacyGauge(cv::Mat image, int& cornerScore) try {
-  using namespace photoline::intricacy;
+  using namespace photoline::complexity;
   if (image.data == nullptr || image.total() == 0) {
     cornerScore = kNoImageScore;
     return kNoImage;

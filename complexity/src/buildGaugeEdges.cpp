@@ -3,7 +3,7 @@
 #include "contours/edge_repair.h"
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -40,4 +40,4 @@ GaugeEdges buildGaugeEdges(const cv::Mat& workImage) {
   return out;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -5,7 +5,7 @@
 #include "common/display.h"
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -55,4 +55,4 @@ cv::Mat buildPlaneMask(const cv::Mat& workImage, const Contour& objectPolygon, c
   return mask;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -7,7 +7,7 @@
 #include "common/display.h"
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -97,4 +97,4 @@ float classifyByPlane(cv::Mat& records, const Plane& plane, const cv::Rect& rect
   return tolerance;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -8,7 +8,7 @@
 
 #include "contours/contour_utils.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 using contours::Contour;
 using contours::ContourList;
@@ -105,4 +105,4 @@ int vertexAngle(cv::Point p, cv::Point q, cv::Point r);
 // lies where strongArea is 255.
 int scoreCorners(const ContourList& outlines, const cv::Mat& strongArea);
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -2,7 +2,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -28,4 +28,4 @@ ContourList dropEdgeHoles(const ContourList& holes, const cv::Mat& strongMask) {
   return kept;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -6,7 +6,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -79,4 +79,4 @@ void findCornerSeeds(const cv::Mat& workImage, bool& tl, bool& tr, bool& bl, boo
   }
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

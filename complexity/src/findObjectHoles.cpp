@@ -2,7 +2,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -58,4 +58,4 @@ ContourList findObjectHoles(cv::Mat& workImage, const Contour& objectPolygon, co
   return outlines;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -2,7 +2,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<Contour> findObjectPolygon(cv::Mat& edges, const cv::Mat& workImag
   return polygon;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

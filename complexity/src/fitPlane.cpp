@@ -2,7 +2,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 Plane fitPlane(const std::vector<cv::Point3i>& samples) {
   // Everything in single precision, summed in sample order.
@@ -52,4 +52,4 @@ float signedDistance(const Plane& plane, int column, int row, int value) {
          length;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

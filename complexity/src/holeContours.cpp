@@ -2,7 +2,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -27,4 +27,4 @@ ContourList holeContours(const cv::Mat& mask, const cv::Rect& rect) {
   return holes;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -5,7 +5,7 @@
 #include "common/display.h"
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -56,4 +56,4 @@ ContourList regrowHoles(const ContourList& candidates, cv::Mat& edges, const cv:
   return refilled;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

@@ -5,7 +5,7 @@
 
 #include "complexity.h"
 
-namespace photoline::intricacy {
+namespace photoline::complexity {
 
 namespace {
 
@@ -53,4 +53,4 @@ int scoreCorners(const ContourList& outlines, const cv::Mat& strongArea) {
   return sum;
 }
 
-}  // namespace photoline::intricacy
+}  // namespace photoline::complexity

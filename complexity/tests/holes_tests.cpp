@@ -9,7 +9,7 @@
 #include "fixtures.h"
 #include "complexity.h"
 
-using namespace photoline::intricacy;
+using namespace photoline::complexity;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "complexity.h"
 
-using namespace photoline::intricacy;
+using namespace photoline::complexity;
 
 namespace {
 

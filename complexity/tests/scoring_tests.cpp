@@ -7,7 +7,7 @@
 
 #include "complexity.h"
 
-using namespace photoline::intricacy;
+using namespace photoline::complexity;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "PictureFacts/PictureFacts.h"
 
 #include "JfifProbe/JfifProbe.h"
-#include "picture_facts.h"
+#include "image_info.h"
 #include "rawsheet_probe/rawsheet_probe.h"
 
 namespace {
@@ -13,7 +13,7 @@ constexpr std::int32_t kColorTypeRgb = 2;  // the same number in FreeImage's and
 }  // namespace
 
 ImageInfo GetPictureFacts(wchar_t* path) {
-  using namespace photoline::picture_facts;
+  using namespace photoline::image_info;
   const int format = formatFromExtension(path);
   ImageInfo info = initialImageInfo();
   const auto narrow = narrowImagePath(path);

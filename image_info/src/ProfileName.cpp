@@ -1,10 +1,10 @@
 // The colour profile name of an image file alone.
 #include "PictureFacts/PictureFacts.h"
 
-#include "picture_facts.h"
+#include "image_info.h"
 
 ProfileInfo ProfileName(wchar_t* path) {
-  using namespace photoline::picture_facts;
+  using namespace photoline::image_info;
   const int format = formatFromExtension(path);
   ProfileInfo profile = initialProfileInfo();
   const auto narrow = narrowImagePath(path);

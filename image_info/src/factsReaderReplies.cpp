@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "common/helper_process.h"
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr char kLibraryTag[4] = {'P', 'F', 'L', '1'};
@@ -123,4 +123,4 @@ std::optional<RawFacts> rawFactsOf(const char* path, bool forInfo) {
   return reply ? decodeRawFacts(*reply) : std::nullopt;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

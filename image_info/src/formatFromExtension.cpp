@@ -2,9 +2,9 @@
 #include <cwchar>
 #include <string>
 
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 struct ExtensionFormat {
@@ -36,4 +36,4 @@ int formatFromExtension(const wchar_t* path) {
   return kFormatUnknown;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

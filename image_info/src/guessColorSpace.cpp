@@ -4,9 +4,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr const char* kAdobeRgb = "Adobe RGB (1998)";
@@ -61,4 +61,4 @@ std::wstring guessColorSpace(const wchar_t* path) {
   return wide;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -37,11 +37,11 @@
 
 #include "common/helper_process.h"
 #include "common/run_program.h"
-#include "picture_facts.h"
+#include "image_info.h"
 
 extern char** environ;
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 // The kept exiftool is given up on after this many starts without an answer.
@@ -257,4 +257,4 @@ std::string colorSpaceTags(const std::string& path) {
   return runAndCapture(exiftoolArguments(path));
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -13,7 +13,7 @@
 // has allocated anything). The PSD and PCD loaders leak their buffers, the
 // PSD one its whole bitmap, when they give up that way, so a file too short
 // for what their header promises is refused before they start.
-#include "load_bitmap.h"
+#include "loadBitmap.h"
 
 #include <sys/types.h>
 
@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr const char* kReadPastEnd = "read past the end of the file";
@@ -196,4 +196,4 @@ FIBITMAP* loadBitmap(int format, const char* path, int flags) {
   }
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

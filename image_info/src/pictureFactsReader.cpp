@@ -29,13 +29,13 @@
 #include <string>
 
 #include "common/helper_process.h"
-#include "picture_facts.h"
+#include "image_info.h"
 
 extern char** environ;
 
 namespace {
 
-namespace pf = photoline::picture_facts;
+namespace pf = photoline::image_info;
 
 constexpr int kExiftoolGrace = 10;
 

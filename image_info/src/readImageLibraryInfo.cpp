@@ -1,8 +1,8 @@
 // Common formats through the image library, read by the helper program:
 // size, sample layout, colour type, transparency and the ICC profile.
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr int kStatusUnreadable = 5;
@@ -49,4 +49,4 @@ void readImageLibraryProfile(int format, const char* path, ProfileInfo& profile)
   storeProfile(*facts, profile);
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

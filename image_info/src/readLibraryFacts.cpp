@@ -2,10 +2,10 @@
 // profile of a common-format file through FreeImage.
 #include <FreeImage.h>
 
-#include "load_bitmap.h"
-#include "picture_facts.h"
+#include "loadBitmap.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr int kFormatJpegLibrary = FIF_JPEG;
@@ -76,4 +76,4 @@ LibraryFacts readLibraryFacts(int format, const char* path, bool wholePicture) {
   return facts;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -4,9 +4,9 @@
 
 #include <png.h>
 
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr int kStatusUnreadable = 5;
@@ -129,4 +129,4 @@ void readPngProfile(const char* path, ProfileInfo& profile) {
   setName(profile.name, profileDescription(header.profile, header.profileLength));
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -4,9 +4,9 @@
 
 #include <libraw/libraw.h>
 
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 // Files up to this size are read through LibRaw's buffered stream.
@@ -35,4 +35,4 @@ RawFacts readRawFacts(const char* path, bool forInfo) {
   return facts;
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

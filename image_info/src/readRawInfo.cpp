@@ -1,8 +1,8 @@
 // Camera raw files through LibRaw, read by the helper program: the visible
 // size and the embedded profile.
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr int kStatusUnreadable = 5;
@@ -46,4 +46,4 @@ void readRawProfile(const char* path, ProfileInfo& profile) {
   embeddedProfile(rawFacts(path, false), profile);
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

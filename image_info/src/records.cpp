@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "common/paths.h"
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 namespace {
 
 constexpr std::int32_t kUnset = -1;
@@ -55,4 +55,4 @@ std::optional<std::string> narrowImagePath(const wchar_t* path) {
   return narrowPath(path, kPathBufferBytes);
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

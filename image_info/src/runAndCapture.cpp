@@ -4,9 +4,9 @@
 
 #include "common/run_program.h"
 #include "common/temp_file.h"
-#include "picture_facts.h"
+#include "image_info.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 
 std::string runAndCapture(const std::vector<std::string>& argv) {
   // mkstemp: a fresh, unpredictable name, removed when `capture` goes away.
@@ -21,4 +21,4 @@ std::string runAndCapture(const std::vector<std::string>& argv) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -25,7 +25,7 @@
 #include "PictureFacts/PictureFacts.h"
 #include "common/paths.h"
 #include "JfifProbe/JfifProbe.h"
-#include "picture_facts.h"
+#include "image_info.h"
 #include "rawsheet_probe/rawsheet_probe.h"
 #include "crafted_files.h"
 #include "test_support.h"
@@ -37,7 +37,7 @@ using photoline::testkit::readFile;
 using photoline::testkit::samplePath;
 using photoline::testkit::ScopedEnv;
 using photoline::testkit::ScratchDir;
-namespace pf = photoline::picture_facts;
+namespace pf = photoline::image_info;
 
 using Bytes = std::vector<unsigned char>;
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
 namespace {
 
-using namespace photoline::flat_surround;
+using namespace photoline::plain_background;
 
 constexpr int kUnsupportedImage = -1;
 // A border stage from this score on decides; 10 to 49 is reported as 50.

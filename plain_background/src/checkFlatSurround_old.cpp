@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 #include "legacy_regions.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr int kUnsupportedImage = -1;
 }  // namespace
 
 int checkFlatSurround_old(cv::Mat image, wchar_t* /*path*/, int tolerance) {
-  using namespace photoline::flat_surround;
+  using namespace photoline::plain_background;
   cv::Mat bgr;
   if (!toThreeChannels(image, bgr)) return kUnsupportedImage;
   // Only the low 8 bits count, the same for all three channels (256 behaves as 0).

@@ -3,9 +3,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // Contours of at least this area are the product's or the background's own outlines.
@@ -59,4 +59,4 @@ std::vector<int> findAttachedContours(cv::Size size, const Contours& contours) {
   return attachedContours(size, contours, areas);
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -1,6 +1,6 @@
 #include "legacy_regions.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // Families are the connected components of the equivalent label pairs. They are
@@ -59,4 +59,4 @@ std::vector<int> findLabelFamilies(const cv::Mat& padded, const cv::Mat& labels,
   return families.representatives();
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

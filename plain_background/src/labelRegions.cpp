@@ -1,6 +1,6 @@
 #include "legacy_regions.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 int labelRegions(const cv::Mat& padded, int tolerance, cv::Mat& labels) {
   labels = cv::Mat::zeros(padded.size(), CV_32SC1);
@@ -27,4 +27,4 @@ int labelRegions(const cv::Mat& padded, int tolerance, cv::Mat& labels) {
   return last;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 // Two pixels (three bytes each) are similar when no byte differs by more than tolerance.
 inline bool similarPixels(const uchar* a, const uchar* b, int tolerance) {
@@ -49,4 +49,4 @@ RegionStatistics measureRegions(const cv::Mat& padded, cv::Mat& labels, std::vec
 // 0 when none covers a fortieth of the picture.
 int scoreColourFamilies(const RegionStatistics& regions, std::int64_t paddedArea);
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 constexpr int kGridBands = 9;
@@ -40,4 +40,4 @@ std::vector<cv::Point> makeSamplePoints(int w, int h, int count) {
   return points;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -4,9 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // Holes below this area are specks of clutter.
@@ -95,4 +95,4 @@ int measureOpenArea(const cv::Mat& fillMask, const Contours& contours, cv::Rect 
   return filled - closed;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

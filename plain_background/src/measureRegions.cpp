@@ -2,7 +2,7 @@
 
 #include "legacy_regions.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 RegionStatistics measureRegions(const cv::Mat& padded, cv::Mat& labels, std::vector<int> representative) {
   // Every pixel, frame included, takes its family's representative.
@@ -57,4 +57,4 @@ RegionStatistics measureRegions(const cv::Mat& padded, cv::Mat& labels, std::vec
   return stats;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -4,9 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // Painted into the working copy by every fill, so that a later sample point inside
@@ -130,4 +130,4 @@ int measureSurround(const cv::Mat& image, const std::vector<cv::Point>& points, 
   return static_cast<int>(static_cast<double>(bestPercentage) + 0.5);
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

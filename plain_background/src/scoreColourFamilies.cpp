@@ -6,7 +6,7 @@
 
 #include "legacy_regions.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // A colour is greyish when no two of its mean bytes differ by this much.
@@ -87,4 +87,4 @@ int scoreColourFamilies(const RegionStatistics& regions, std::int64_t paddedArea
   return static_cast<int>(static_cast<double>(largest) / static_cast<double>(paddedArea) * 100.0 + 0.5);
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -2,9 +2,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 namespace {
 
 // Lines kept at each end of a long run of empty lines. Contour tracing only
@@ -65,4 +65,4 @@ Contours SqueezedMask::toFull(const Contours& contours) const {
   return full;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

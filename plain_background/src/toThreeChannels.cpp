@@ -1,9 +1,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/flatten_alpha.h"
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 bool toThreeChannels(const cv::Mat& image, cv::Mat& bgr) {
   // Both checks read pixels as bytes: other sample depths are not photos they handle.
@@ -23,4 +23,4 @@ bool toThreeChannels(const cv::Mat& image, cv::Mat& bgr) {
   }
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -3,11 +3,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-using photoline::flat_surround::Contours;
-using photoline::flat_surround::findAttachedContours;
-using photoline::flat_surround::measureOpenArea;
+using photoline::plain_background::Contours;
+using photoline::plain_background::findAttachedContours;
+using photoline::plain_background::measureOpenArea;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 namespace {
 
@@ -249,4 +249,4 @@ int literalCheckFlatSurround(const cv::Mat& image, cv::Mat& surroundMask) {
   return grid;
 }
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -2,9 +2,9 @@
 // The plain-background check as first written, for comparison in the tests.
 #include <opencv2/core.hpp>
 
-#include "flat_surround.h"
+#include "plain_background.h"
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 std::vector<int> literalFindAttachedContours(cv::Size size, const Contours& contours);
 int literalMeasureOpenArea(const cv::Mat& fillMask, const Contours& contours);
@@ -12,4 +12,4 @@ int literalMeasureSurround(const cv::Mat& image, const std::vector<cv::Point>& p
 // checkFlatSurround on an 8-bit three-channel image.
 int literalCheckFlatSurround(const cv::Mat& image, cv::Mat& surroundMask);
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -11,7 +11,7 @@
 #include "literal_flat_surround.h"
 #include "test_support.h"
 
-using namespace photoline::flat_surround;
+using namespace photoline::plain_background;
 
 namespace {
 

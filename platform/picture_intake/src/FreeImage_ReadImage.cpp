@@ -8,7 +8,7 @@
 
 #include "common/helper_process.h"
 #include "common/paths.h"
-#include "image_record.h"
+#include "picture_intake.h"
 
 namespace {
 
@@ -17,18 +17,20 @@ constexpr std::size_t kPathBytes = 4096;
 
 ImageData* decode(const wchar_t* path, int flags) {
   const std::optional<std::string> narrow = photoline::narrowPath(path, kPathBytes);
-  if (!narrow) return picture_intake::emptyRecord();
-  const photoline::HelperRun run = photoline::runHelper(picture_intake::kIntakeReader, {std::to_string(flags), *narrow});
-  unsigned char head[picture_intake::kReplyHeadBytes];
-  if (!run.completed || !run.output.read(0, head, sizeof head)) return picture_intake::emptyRecord();
-  const std::optional<picture_intake::ReplyLayout> layout = picture_intake::parseReplyHead(head);
-  if (!layout || run.output.size() != sizeof head + layout->pixelBytes) return picture_intake::emptyRecord();
-  if (layout->pixelBytes == 0) return picture_intake::emptyRecord();
+  if (!narrow) return photoline::picture_intake::emptyRecord();
+  const photoline::HelperRun run =
+      photoline::runHelper(photoline::picture_intake::kIntakeReader, {std::to_string(flags), *narrow});
+  unsigned char head[photoline::picture_intake::kReplyHeadBytes];
+  if (!run.completed || !run.output.read(0, head, sizeof head)) return photoline::picture_intake::emptyRecord();
+  const std::optional<photoline::picture_intake::ReplyLayout> layout = photoline::picture_intake::parseReplyHead(head);
+  if (!layout || run.output.size() != sizeof head + layout->pixelBytes) return photoline::picture_intake::emptyRecord();
+  if (layout->pixelBytes == 0) return photoline::picture_intake::emptyRecord();
 
   const ImageData& shape = layout->shape;
-  picture_intake::RecordPtr image = picture_intake::newRecord(shape.width, shape.height, shape.channels);
-  if (!run.output.read(sizeof head, image->pixels, picture_intake::pixelBytes(*image)))
-    return picture_intake::emptyRecord();
+  photoline::picture_intake::RecordPtr image =
+      photoline::picture_intake::newRecord(shape.width, shape.height, shape.channels);
+  if (!run.output.read(sizeof head, image->pixels, photoline::picture_intake::pixelBytes(*image)))
+    return photoline::picture_intake::emptyRecord();
   image->transparency = shape.transparency;
   return image.release();
 }
@@ -39,6 +41,6 @@ ImageData* FreeImage_ReadImage(wchar_t* path, int flags) {
   try {
     return decode(path, flags);
   } catch (const std::bad_alloc&) {
-    return picture_intake::emptyRecord();
+    return photoline::picture_intake::emptyRecord();
   }
 }

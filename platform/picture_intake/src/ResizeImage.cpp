@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "image_record.h"
+#include "picture_intake.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void readColour(const unsigned char* px, int channels, unsigned out[3]) {
 }
 
 ImageData* reduce(const ImageData* image, float factor) {
-  if (!picture_intake::holdsImage(image)) return picture_intake::emptyRecord();
+  if (!photoline::picture_intake::holdsImage(image)) return photoline::picture_intake::emptyRecord();
   const int inW = image->width;
   const int inH = image->height;
   const int channels = image->channels;
@@ -52,7 +52,7 @@ ImageData* reduce(const ImageData* image, float factor) {
   std::vector<int> colFirst(outW), colLast(outW);
   for (int x = 0; x < outW; ++x) sourceSpan(x, stepX, inW, colFirst[x], colLast[x]);
 
-  picture_intake::RecordPtr out = picture_intake::newRecord(outW, outH, 3);
+  photoline::picture_intake::RecordPtr out = photoline::picture_intake::newRecord(outW, outH, 3);
   const std::size_t inRow = static_cast<std::size_t>(inW) * channels;
   std::vector<unsigned long long> rowSums(static_cast<std::size_t>(inW) * 3);
   for (int y = 0; y < outH; ++y) {
@@ -88,6 +88,6 @@ ImageData* ResizeImage(ImageData* image, float factor) {
   try {
     return reduce(image, factor);
   } catch (const std::bad_alloc&) {
-    return picture_intake::emptyRecord();
+    return photoline::picture_intake::emptyRecord();
   }
 }

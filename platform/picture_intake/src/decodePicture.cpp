@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "image_record.h"
+#include "picture_intake.h"
 
-namespace picture_intake {
+namespace photoline::picture_intake {
 namespace {
 
 // The file the decoder reads through our own I/O routines, so that a read that
@@ -103,4 +103,4 @@ RecordPtr decodePicture(const char* path, int flags) {
   return image;
 }
 
-}  // namespace picture_intake
+}  // namespace photoline::picture_intake

@@ -14,7 +14,7 @@
 #include <new>
 
 #include "common/helper_process.h"
-#include "image_record.h"
+#include "picture_intake.h"
 
 namespace {
 
@@ -28,11 +28,12 @@ int run(int argc, char** argv) {
   const long flags = std::strtol(argv[1], &end, 10);
   if (end == argv[1] || *end != '\0' || flags < INT_MIN || flags > INT_MAX) return kUsage;
   photoline::limitThisHelper();
-  const picture_intake::RecordPtr image = picture_intake::decodePicture(argv[2], static_cast<int>(flags));
-  const std::string head = picture_intake::replyHead(*image);
+  const photoline::picture_intake::RecordPtr image =
+      photoline::picture_intake::decodePicture(argv[2], static_cast<int>(flags));
+  const std::string head = photoline::picture_intake::replyHead(*image);
   if (!photoline::writeAll(STDOUT_FILENO, head.data(), head.size())) return kFailed;
-  if (picture_intake::holdsImage(image.get()) &&
-      !photoline::writeAll(STDOUT_FILENO, image->pixels, picture_intake::pixelBytes(*image)))
+  if (photoline::picture_intake::holdsImage(image.get()) &&
+      !photoline::writeAll(STDOUT_FILENO, image->pixels, photoline::picture_intake::pixelBytes(*image)))
     return kFailed;
   return kDone;
 }

@@ -1,9 +1,9 @@
 // The reply in which the decoding helper hands a record back.
 #include <cstring>
 
-#include "image_record.h"
+#include "picture_intake.h"
 
-namespace picture_intake {
+namespace photoline::picture_intake {
 namespace {
 
 constexpr char kTag[4] = {'P', 'I', 'R', '1'};
@@ -48,4 +48,4 @@ std::optional<ReplyLayout> parseReplyHead(const unsigned char (&head)[kReplyHead
   return layout;
 }
 
-}  // namespace picture_intake
+}  // namespace photoline::picture_intake

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "image_record.h"
+#include "picture_intake.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ void flood(std::vector<unsigned char>& label, const std::vector<unsigned char>& 
 }
 
 ImageData* segment(const ImageData* image) {
-  if (!picture_intake::holdsImage(image)) return picture_intake::emptyRecord();
+  if (!photoline::picture_intake::holdsImage(image)) return photoline::picture_intake::emptyRecord();
   const Picture p = readPicture(image);
   const int w = p.w, h = p.h;
 
@@ -204,7 +204,7 @@ ImageData* segment(const ImageData* image) {
 
   const int luma = static_cast<int>(kLumaRed * bg[0] + kLumaGreen * bg[1] + kLumaBlue * bg[2]);
   const unsigned char objectValue = luma >= kLightBackground ? 255 : 0;
-  picture_intake::RecordPtr out = picture_intake::newRecord(w, h, 1);
+  photoline::picture_intake::RecordPtr out = photoline::picture_intake::newRecord(w, h, 1);
   for (std::size_t i = 0; i < label.size(); ++i)
     out->pixels[i] = label[i] == kObject ? objectValue : static_cast<unsigned char>(255 - objectValue);
   return out.release();
@@ -216,6 +216,6 @@ ImageData* watershedSegment(ImageData* image) {
   try {
     return segment(image);
   } catch (const std::bad_alloc&) {
-    return picture_intake::emptyRecord();
+    return photoline::picture_intake::emptyRecord();
   }
 }

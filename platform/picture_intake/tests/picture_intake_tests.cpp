@@ -13,7 +13,7 @@
 
 #include "common/paths.h"
 #include "crafted_files.h"
-#include "image_record.h"
+#include "picture_intake.h"
 #include "picture_intake/PictureIntake.h"
 #include "test_support.h"
 
@@ -187,7 +187,7 @@ TEST(ReadImage, TheHelperDecodesWhatTheDecoderDecodesInProcess) {
   for (const auto& path : paths) {
     SCOPED_TRACE(path);
     Record helper = readFile(path);
-    const picture_intake::RecordPtr here = picture_intake::decodePicture(path.c_str(), 0);
+    const photoline::picture_intake::RecordPtr here = photoline::picture_intake::decodePicture(path.c_str(), 0);
     ASSERT_NE(helper, nullptr);
     ASSERT_GT(here->height, 0);
     EXPECT_EQ(helper->width, here->width);
@@ -195,7 +195,7 @@ TEST(ReadImage, TheHelperDecodesWhatTheDecoderDecodesInProcess) {
     EXPECT_EQ(helper->channels, here->channels);
     EXPECT_EQ(helper->transparency, here->transparency);
     ASSERT_EQ(helper->height, here->height);
-    EXPECT_EQ(std::memcmp(helper->pixels, here->pixels, picture_intake::pixelBytes(*here)), 0);
+    EXPECT_EQ(std::memcmp(helper->pixels, here->pixels, photoline::picture_intake::pixelBytes(*here)), 0);
   }
 }
 
@@ -207,19 +207,19 @@ TEST(ReadImage, MalformedRepliesAreRefused) {
   shape.transparency = 1;
   unsigned char pixels[24] = {};
   shape.pixels = pixels;
-  const std::string head = picture_intake::replyHead(shape);
-  ASSERT_EQ(head.size(), picture_intake::kReplyHeadBytes);
-  unsigned char bytes[picture_intake::kReplyHeadBytes];
+  const std::string head = photoline::picture_intake::replyHead(shape);
+  ASSERT_EQ(head.size(), photoline::picture_intake::kReplyHeadBytes);
+  unsigned char bytes[photoline::picture_intake::kReplyHeadBytes];
   std::memcpy(bytes, head.data(), sizeof bytes);
-  const auto layout = picture_intake::parseReplyHead(bytes);
+  const auto layout = photoline::picture_intake::parseReplyHead(bytes);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->pixelBytes, 24u);
   EXPECT_EQ(layout->shape.channels, 4);
   for (const std::size_t at : {std::size_t{0}, std::size_t{12}, std::size_t{16}}) {
-    unsigned char bad[picture_intake::kReplyHeadBytes];
+    unsigned char bad[photoline::picture_intake::kReplyHeadBytes];
     std::memcpy(bad, bytes, sizeof bad);
     bad[at] = 7;  // another tag, 7 channels, transparency 7
-    EXPECT_FALSE(picture_intake::parseReplyHead(bad).has_value()) << at;
+    EXPECT_FALSE(photoline::picture_intake::parseReplyHead(bad).has_value()) << at;
   }
 }
 

@@ -20,15 +20,10 @@ namespace av = photoline::alphaverdict;
 
 namespace {
 
-constexpr int kFailedExit = 255;  // -1 as a shell sees it
-
 using ProgramRun = photoline::testkit::CapturedRun;
+using photoline::testkit::kExitMinusOne;
 
-ProgramRun alphaverdict(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{ALPHAVERDICT_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return photoline::testkit::runCaptured(argv);
-}
+ProgramRun alphaverdict(const std::vector<std::string>& args) { return photoline::testkit::runWithArgs(ALPHAVERDICT_PROGRAM, args); }
 
 const std::string kUsage =
     "use this script to check a pair alpha and red/blue trimap\n"
@@ -228,7 +223,7 @@ TEST(Alphaverdict, TrimapLayoutsAndSizes) {
   // A grey trimap has no red or blue: refused, no file.
   p = writePair(dir, squareAlpha(), matchingLabels(), "grey");
   const ProgramRun grey = alphaverdict({p.alpha, p.trimap, p.output});
-  EXPECT_EQ(grey.exitCode, kFailedExit);
+  EXPECT_EQ(grey.exitCode, kExitMinusOne);
   EXPECT_EQ(grey.out, kWrongTrimap);
   EXPECT_FALSE(std::filesystem::exists(p.output));
 }
@@ -259,7 +254,7 @@ TEST(Alphaverdict, InputsThatCannotBeUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramRun run = alphaverdict(c.args);
-    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, c.message);
     EXPECT_FALSE(std::filesystem::exists(out));
   }
@@ -308,7 +303,7 @@ TEST(Alphaverdict, AVerdictThatCannotBeWrittenIsAFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     const ProgramRun run = alphaverdict({p.alpha, p.trimap, c.output});
-    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, "cannot write " + c.output + ": " + c.reason);
   }
   if (disk.available()) {
@@ -329,10 +324,10 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
   for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
     SCOPED_TRACE(bad);
     const ProgramRun asTrimap = alphaverdict({good.alpha, bad, out});
-    EXPECT_EQ(asTrimap.exitCode, kFailedExit);
+    EXPECT_EQ(asTrimap.exitCode, kExitMinusOne);
     EXPECT_EQ(asTrimap.out, kWrongTrimap);
     const ProgramRun asAlpha = alphaverdict({bad, good.trimap, out});
-    EXPECT_EQ(asAlpha.exitCode, kFailedExit);
+    EXPECT_EQ(asAlpha.exitCode, kExitMinusOne);
     EXPECT_EQ(asAlpha.out, "wrong alpha input, the alpha image cannot be read");
     EXPECT_FALSE(std::filesystem::exists(out));
   }
@@ -346,7 +341,7 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
   ASSERT_TRUE(photoline::testkit::writeBytes(png, photoline::testkit::truncatedHugePng()));
   const auto run = photoline::testkit::runCaptured({ALPHAVERDICT_PROGRAM, good.alpha, png, out}, 2048ull << 20);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitCode, kFailedExit);
+  EXPECT_EQ(run.exitCode, kExitMinusOne);
   EXPECT_EQ(run.out, kWrongTrimap);
   EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -20,15 +20,10 @@ namespace ct = photoline::cornertally;
 
 namespace {
 
-constexpr int kFailedExit = 255;  // -1 as a shell sees it
-
 using ProgramRun = photoline::testkit::CapturedRun;
+using photoline::testkit::kExitMinusOne;
 
-ProgramRun cornertally(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{CORNERTALLY_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return photoline::testkit::runCaptured(argv);
-}
+ProgramRun cornertally(const std::vector<std::string>& args) { return photoline::testkit::runWithArgs(CORNERTALLY_PROGRAM, args); }
 
 // What stands between the sum and the level: the time, which varies.
 std::string withoutTime(const std::string& out) {
@@ -126,11 +121,11 @@ TEST(Cornertally, AResultThatCannotBeWrittenIsAFailure) {
     SCOPED_TRACE(c.output);
     const std::string failure = "\ncannot write " + c.output + ": " + c.reason;
     const ProgramRun counted = cornertally({mask, c.output});
-    EXPECT_EQ(counted.exitCode, kFailedExit);
+    EXPECT_EQ(counted.exitCode, kExitMinusOne);
     EXPECT_EQ(withoutTime(counted.out), "\n error = 2.000000\n auto error = 3.533126\n old size = 296; new size = 4"
                                         "\nsum points = 4\n time" + failure);
     const ProgramRun unreadable = cornertally({junk, c.output});
-    EXPECT_EQ(unreadable.exitCode, kFailedExit);
+    EXPECT_EQ(unreadable.exitCode, kExitMinusOne);
     EXPECT_EQ(unreadable.out, "can not read image" + failure);
   }
   if (disk.available()) {
@@ -149,7 +144,7 @@ TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
   for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
     SCOPED_TRACE(bad);
     const ProgramRun run = cornertally({bad, json});
-    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, "can not read image");
     EXPECT_EQ(readFile(json), unreadable);
   }
@@ -164,7 +159,7 @@ TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
   std::filesystem::remove(json);
   const auto run = photoline::testkit::runCaptured({CORNERTALLY_PROGRAM, png, json}, 256ull << 20);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitCode, kFailedExit);
+  EXPECT_EQ(run.exitCode, kExitMinusOne);
   EXPECT_EQ(run.out.rfind("can not read image"), run.out.size() - std::string("can not read image").size()) << run.out;
   EXPECT_EQ(readFile(json), unreadable);
 }
@@ -189,14 +184,14 @@ TEST(Cornertally, UnreadableMask) {
   for (const std::string& mask : {junk, dir.file("none.png")}) {
     SCOPED_TRACE(mask);
     const ProgramRun run = cornertally({mask, json});
-    EXPECT_EQ(run.exitCode, kFailedExit);
+    EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, "can not read image");
     EXPECT_EQ(readFile(json), "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}");
     std::filesystem::remove(json);
   }
   // Without an output path nothing is written anywhere.
   const ProgramRun bare = cornertally({junk});
-  EXPECT_EQ(bare.exitCode, kFailedExit);
+  EXPECT_EQ(bare.exitCode, kExitMinusOne);
   EXPECT_EQ(bare.out, "can not read image");
 }
 

@@ -2,7 +2,7 @@
 // Loading a file through the image library.
 #include <FreeImage.h>
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 
 // The bitmap the image library makes of the file, or null when it cannot
 // load it. Formats whose loaders run away on a damaged file (endless reads
@@ -12,4 +12,4 @@ namespace photoline::picture_facts {
 // go to the format's loader.
 FIBITMAP* loadBitmap(int format, const char* path, int flags);
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info

@@ -10,7 +10,7 @@
 
 #include "picture_intake/PictureIntake.h"
 
-namespace picture_intake {
+namespace photoline::picture_intake {
 
 // The helper program that decodes files with FreeImage.
 constexpr const char* kIntakeReader = "photoline-intake-reader";
@@ -64,4 +64,4 @@ struct ReplyLayout {
 };
 std::optional<ReplyLayout> parseReplyHead(const unsigned char (&head)[kReplyHeadBytes]);
 
-}  // namespace picture_intake
+}  // namespace photoline::picture_intake

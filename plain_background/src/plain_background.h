@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace photoline::flat_surround {
+namespace photoline::plain_background {
 
 using Contours = std::vector<std::vector<cv::Point>>;
 
@@ -45,4 +45,4 @@ struct SqueezedMask {
 };
 SqueezedMask squeezeFillMask(const cv::Mat& fillMask, cv::Rect region);
 
-}  // namespace photoline::flat_surround
+}  // namespace photoline::plain_background

@@ -12,7 +12,7 @@
 #include "PictureFacts/PictureFacts.h"
 #include "icc/profile_description.h"
 
-namespace photoline::picture_facts {
+namespace photoline::image_info {
 
 // Paths are narrowed into buffers of this many bytes (terminator included).
 constexpr std::size_t kPathBufferBytes = 260;
@@ -118,4 +118,4 @@ std::string guessFromExiftoolOutput(const std::string& captured);
 // "Adobe RGB (1998)", "sRGB IEC61966-2.1" or empty, from exiftool's tags.
 std::wstring guessColorSpace(const wchar_t* path);
 
-}  // namespace photoline::picture_facts
+}  // namespace photoline::image_info
