@@ -1,4 +1,4 @@
-// photoline check on 24 photos of 2000 x 1500 (several real photos, enlarged)
+// photoline check on 48 photos of 2000 x 1500 (several real photos, enlarged)
 // at 1, 2, 4 and 8 jobs: the speed-up of the batch is the baseline's time over
 // each case's.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPhotos = 24;
+constexpr int kPhotos = 48;
 
 struct Batch {
   std::string dir;

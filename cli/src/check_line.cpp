@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include <opencv2/core/utility.hpp>
+
 #include "common/batch.h"
 
 namespace photoline::cli {
@@ -29,6 +31,42 @@ std::mutex* processLock(std::size_t check) {
   }();
   return locks[check].get();
 }
+
+// While any batch runs, OpenCV runs each call on the thread that makes it: the
+// batch's parallelism is its jobs (photos and checks side by side), so --jobs N
+// keeps N cores busy instead of N workers each fanning out over every core.
+// The setting is process-wide: the first batch to start saves it, the last one
+// to end puts it back. Results do not depend on it.
+class OneThreadPerJob {
+ public:
+  OneThreadPerJob() {
+    std::lock_guard<std::mutex> lock(mutex());
+    if (running()++ == 0) {
+      saved() = cv::getNumThreads();
+      cv::setNumThreads(1);
+    }
+  }
+  ~OneThreadPerJob() {
+    std::lock_guard<std::mutex> lock(mutex());
+    if (--running() == 0) cv::setNumThreads(saved());
+  }
+  OneThreadPerJob(const OneThreadPerJob&) = delete;
+  OneThreadPerJob& operator=(const OneThreadPerJob&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static int& running() {
+    static int n = 0;
+    return n;
+  }
+  static int& saved() {
+    static int n = 0;
+    return n;
+  }
+};
 
 }  // namespace
 
@@ -100,6 +138,7 @@ void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch
     deliver(i, line, !state.readError.empty());
     state = PhotoState();
   };
+  const OneThreadPerJob oneThreadPerJob;
   runBatch(plan);
 }
 

@@ -145,7 +145,7 @@ Command checkCommand() {
   return {"check",
           "[options] PHOTO|FOLDER... | --files-from LIST",
           "every single-photo check on each photo, one line per photo in the order given",
-          {{"jobs", true, 'j', "N", "photos checked at once, 1..1024; default: the number of cores"},
+          {{"jobs", true, 'j', "N", "photos checked at once, each job on one core, 1..1024; default: the number of cores"},
            {"recursive", false, 'r', "", "a folder stands for the image files in it and in every folder below it"},
            {"files-from", true, 0, "LIST", "also check the paths listed in the file LIST (- for standard input), one "
                                            "a line"},
@@ -179,5 +179,7 @@ Command checkCommand() {
           "  photoline check: 40 photos, 0 unreadable, 1 with a failed check, 21.4 s, 1.87 photos/s\n"
           "  $ find photos -name '*.jpg' -print0 | photoline check --files-from - -0 --format csv > photos.csv"};
 }
+
+const CommandRegistration kCheckCommand{10, checkCommand};
 
 }  // namespace photoline::cli

@@ -2,9 +2,11 @@
 
 #include <fstream>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "check_line.h"
 #include "cli_test_support.h"
 
 using photoline::cli::Json;
@@ -57,6 +59,22 @@ TEST(Check, OneLinePerPhotoInOrderWithUnreadableFileAndSameResultsForAnyJobs) {
   // Every check's output is a pure function of the photo: parallel runs agree.
   EXPECT_EQ(eight.exitCode, 1);
   EXPECT_EQ(eight.out, one.out);
+}
+
+// A job is one core: while a batch runs, OpenCV does not fan out over the
+// machine from each worker; afterwards the caller's setting is back.
+TEST(Check, BatchKeepsOpenCvOnTheWorkersThreadsAndPutsTheSettingBack) {
+  ScratchDir dir;
+  const std::vector<std::string> paths = drawBatch(dir);
+  const int before = cv::getNumThreads();
+  cv::setNumThreads(3);
+  photoline::cli::CheckBatch batch;
+  batch.jobs = 2;
+  std::vector<int> during;
+  photoline::cli::checkPhotos(paths, batch, [&](std::size_t, Json&, bool) { during.push_back(cv::getNumThreads()); });
+  EXPECT_EQ(during, std::vector<int>(paths.size(), 1));
+  EXPECT_EQ(cv::getNumThreads(), 3);
+  cv::setNumThreads(before);
 }
 
 TEST(Check, FolderMeansItsImagesAndAllReadableMeansExitZero) {

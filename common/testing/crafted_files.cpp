@@ -1,13 +1,10 @@
 #include "crafted_files.h"
 
 namespace photoline::testkit {
-namespace {
 
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
-
-}  // namespace
 
 std::vector<unsigned char> psdHeader(std::int32_t width, std::int32_t height) {
   std::vector<unsigned char> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};  // version 1, 3 channels

@@ -7,6 +7,9 @@
 
 namespace photoline::testkit {
 
+// The low `bytes` bytes of value appended most significant first.
+void putBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes);
+
 // A Photoshop RGB header with these size fields, empty sections and raw
 // samples that are not there. A negative height makes the library's loader
 // write through a wild pointer; a negative width (read as four thousand

@@ -101,6 +101,8 @@ TEST(Batch, RunsEveryTaskOnceInOrderWithSerialChecksAlone) {
 
 // A photo whose decode is slow holds no worker but its own: the next photo is
 // decoded and checked meanwhile, and at most `window` photos are open at once.
+// The slow decode waits for the next photo with a generous bound, so a loaded
+// machine that starts the second worker late does not fail the test.
 TEST(Batch, SlowGateHoldsNoOtherWorkerAndWindowBoundsOpenItems) {
   std::mutex m;
   std::condition_variable cv;
@@ -119,7 +121,7 @@ TEST(Batch, SlowGateHoldsNoOtherWorkerAndWindowBoundsOpenItems) {
     raise(openHigh, ++open);
     if (item == 0) {
       std::unique_lock<std::mutex> lock(m);
-      gateTimedOut = !cv.wait_for(lock, std::chrono::seconds(20), [&] { return secondDone; });
+      gateTimedOut = !cv.wait_for(lock, std::chrono::seconds(120), [&] { return secondDone; });
     }
     return true;
   };

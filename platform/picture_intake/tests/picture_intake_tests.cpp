@@ -13,12 +13,14 @@
 
 #include "common/paths.h"
 #include "crafted_files.h"
+#include "format_writers.h"
 #include "picture_intake.h"
 #include "picture_intake/PictureIntake.h"
 #include "test_support.h"
 
 using photoline::testkit::ScopedEnv;
 using photoline::testkit::ScratchDir;
+using photoline::testkit::writeBytes;
 
 namespace {
 
@@ -137,11 +139,6 @@ TEST(ReadImage, WhatCannotBeDecodedHasHeightZero) {
   }
   Record none(FreeImage_ReadImage(nullptr, 0));
   EXPECT_EQ(none->height, 0);
-}
-
-void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ReadImage, FilesThatCrashOrFloodTheDecoderHaveHeightZero) {
