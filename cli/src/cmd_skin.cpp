@@ -4,20 +4,25 @@
 #include "PersonaFinder/PersonaFinder.h"
 #include "cli.h"
 #include "commands.h"
+#include "human_model.h"
 
 namespace photoline::cli {
 namespace {
 
+// The share always comes from the three-rule search. Without --hsv its blobs
+// are also the ones listed, so the search runs once: an image it cannot search
+// ends in its error, as it did when the share was asked of HaveSkin first.
 Json skinJson(const cv::Mat& image, bool hsvRule) {
-  bool hasSkin = false;
-  int skinPercent = 0;
-  const int result = HaveSkin(image, hasSkin, skinPercent);
+  int result = 0;
+  human_model::SkinShare share;
   CBlobResult blobs;
   if (hsvRule) {
+    result = HaveSkin(image, share.hasSkin, share.percent);
     IplImage header = cvIplImage(image);
     blobs = GetSkinBlock(&header, false);
   } else {
     blobs = GetSkinBlockFromMat(image);
+    share = human_model::skinShare(blobs, image);
   }
   Json list = Json::array();
   for (int i = 0; i < blobs.GetNumBlobs(); ++i) {
@@ -32,8 +37,8 @@ Json skinJson(const cv::Mat& image, bool hsvRule) {
   }
   return Json::object()
       .set("result", result)
-      .set("hasSkin", hasSkin)
-      .set("skinPercent", skinPercent)
+      .set("hasSkin", share.hasSkin)
+      .set("skinPercent", share.percent)
       .set("blobs", std::move(list));
 }
 
@@ -70,6 +75,9 @@ Command skinCommand() {
 }
 
 BatchCheck skinCheck() { return {"skin", skinOnPhoto}; }
+
+const CommandRegistration kSkinCommand{140, skinCommand};
+const CheckRegistration kSkinCheck{90, skinCheck};
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_PersonaFinder

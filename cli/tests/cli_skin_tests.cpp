@@ -3,7 +3,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "DermaPatch/DermaPatch.h"
+#include "PersonaFinder/PersonaFinder.h"
 #include "cli_test_support.h"
+#include "test_support.h"
 
 using photoline::testkit::runCli;
 using photoline::testkit::ScratchDir;
@@ -45,6 +48,32 @@ TEST(CliSkin, ReportsShareAndBlobsOfEitherRule) {
   EXPECT_DOUBLE_EQ(hsv["blobs"][0]["area"].asDouble(), 3600);
   EXPECT_DOUBLE_EQ(hsv["blobs"][1]["area"].asDouble(), 1600);
   EXPECT_EQ(hsv["blobs"][1]["x"].asInt(), 150);
+}
+
+TEST(CliSkin, OneSearchAnswersAsTheLibraryCalls) {
+  // The share and the blobs of the command are HaveSkin's and GetSkinBlockFromMat's.
+  for (const char* name : {"astronaut.png", "go-turns-two-280x360.jpeg", "plant.jpg", "smarties.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = photoline::testkit::samplePath(name);
+    const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+    bool hasSkin = false;
+    int percent = -1;
+    const int result = HaveSkin(photo, hasSkin, percent);
+    const CBlobResult blobs = GetSkinBlockFromMat(photo);
+
+    const auto run = runCli({"skin", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto j = run.json();
+    EXPECT_EQ(j["result"].asInt(), result);
+    EXPECT_EQ(j["hasSkin"].asBool(), hasSkin);
+    EXPECT_EQ(j["skinPercent"].asInt(), percent);
+    ASSERT_EQ(j["blobs"].size(), static_cast<std::size_t>(blobs.GetNumBlobs()));
+    for (int i = 0; i < blobs.GetNumBlobs(); ++i) {
+      EXPECT_EQ(j["blobs"][i]["area"].asDouble(), blobs.GetBlob(i).Area());
+      EXPECT_EQ(j["blobs"][i]["x"].asInt(), blobs.GetBlob(i).GetBoundingBox().x);
+      EXPECT_EQ(j["blobs"][i]["height"].asInt(), blobs.GetBlob(i).GetBoundingBox().height);
+    }
+  }
 }
 
 }  // namespace

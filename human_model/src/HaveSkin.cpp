@@ -3,6 +3,7 @@
 
 #include "DermaPatch/DermaPatch.h"
 #include "PersonaFinder/PersonaFinder.h"
+#include "human_model.h"
 
 namespace {
 constexpr int kNoImage = 2;
@@ -16,13 +17,9 @@ int HaveSkin(cv::Mat image, bool& hasSkin, int& skinPercent) try {
   if (image.data == nullptr || image.total() == 0) return kNoImage;
 
   const CBlobResult blobs = GetSkinBlockFromMat(image);  // ours; freed with its blobs on return
-  const int n = blobs.GetNumBlobs();
-  if (n == 0) return 0;
-  double sum = 0;
-  for (int i = 0; i < n; ++i) sum += blobs.GetBlob(i).Area();
-  // Pixel count in double so a huge frame cannot overflow int; the share is truncated.
-  skinPercent = static_cast<int>(sum / (static_cast<double>(image.cols) * image.rows) * 100);
-  hasSkin = true;
+  const photoline::human_model::SkinShare share = photoline::human_model::skinShare(blobs, image);
+  hasSkin = share.hasSkin;
+  skinPercent = share.percent;
   return 0;
 } catch (const std::exception&) {
   hasSkin = false;
