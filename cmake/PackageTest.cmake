@@ -28,7 +28,7 @@ foreach(dep IN ITEMS potrace imagemagick ghostscript libimage-exiftool-perl
 endforeach()
 
 execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents)
-foreach(file IN ITEMS usr/bin/photoline usr/bin/alphaverdict usr/bin/cornertally
+foreach(file IN ITEMS usr/bin/photoline usr/lib/photoline/libphotoline-commands.so usr/bin/alphaverdict usr/bin/cornertally
                       usr/lib/libPictureFacts.so.0 usr/lib/libJfifProbe.so.0 usr/lib/libReadyScan_macos.so.0
                       usr/lib/pkgconfig/PictureFacts.pc usr/lib/cmake/photoline/photolineConfig.cmake
                       usr/include/photoline/PictureFacts/PictureFacts.h usr/include/photoline/photoline/export.h)

@@ -1,51 +1,15 @@
 #include "cli.h"
 
-#include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/read_image.h"
 #include "common/replace_file.h"
-#include "output.h"
 
 namespace photoline::cli {
-
-bool Args::flag(const std::string& name) const {
-  for (const auto& f : flags)
-    if (f == name) return true;
-  return false;
-}
-
-std::optional<std::string> Args::value(const std::string& name) const {
-  const auto it = values.find(name);
-  if (it == values.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<long long> parseWholeNumber(const std::string& text) {
-  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  if (i == text.size() || text.size() - i > 18) return std::nullopt;
-  long long n = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    n = n * 10 + (text[i] - '0');
-  }
-  return text[0] == '-' ? -n : n;
-}
-
-int Args::intValue(const std::string& name, int fallback, int min, int max) const {
-  const auto v = value(name);
-  if (!v) return fallback;
-  const auto n = parseWholeNumber(*v);
-  if (n && *n >= min && *n <= max) return static_cast<int>(*n);
-  std::string range = max == INT_MAX ? "a whole number of at least " + std::to_string(min)
-                                     : "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-  throw UsageError("--" + name + " must be " + range + ", not '" + *v + "'");
-}
 
 namespace {
 // The last image read on this thread, for an OpenCV error that reaches main.
@@ -97,15 +61,6 @@ Json onPhoto(const char* what, Photo& photo, const std::function<Json()>& body) 
   } catch (const cv::Exception&) {
     throw InputError(photo.path() + ": " + layoutError(what, photo.layout()));
   }
-}
-
-std::string outputPath(const Args& args, std::size_t inputs) {
-  const auto option = args.value("output");
-  const std::size_t n = args.positional.size();
-  if (option && n == inputs) return *option;
-  if (!option && n == inputs + 1) return args.positional.back();
-  if (option && n > inputs) throw UsageError("the output is given twice (-o and as an argument)");
-  throw UsageError(n < inputs ? "too few arguments" : "missing output file");
 }
 
 Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
@@ -169,13 +124,6 @@ std::string Photo::layout() {
   } catch (const std::exception&) {
     return "";
   }
-}
-
-void emit(const Json& value) { writeJsonLine(value.dump()); }
-
-void printUsage(const Command& command) {
-  std::cerr << "usage: photoline " << command.name << " " << command.usage << "\n"
-            << "Try 'photoline " << command.name << " --help' for every option and output key.\n";
 }
 
 }  // namespace photoline::cli

@@ -1,6 +1,6 @@
 #pragma once
-// What every photoline command shares: its table entry, argument parsing,
-// reading photos, and writing one JSON line per input.
+// What the photoline commands that read photos share: reading photos, their
+// layouts, the batch's options and writing images (command.h has the rest).
 #include <array>
 #include <functional>
 #include <map>
@@ -13,75 +13,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "json.h"
+#include "command.h"
 #include "reasons.h"
 
 namespace photoline::cli {
-
-// Exit codes of every command.
-constexpr int kExitOk = 0;
-constexpr int kExitInputError = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
-
-// An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-// A malformed command line: exit 2 with the usage on standard error.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct OptionSpec {
-  std::string name;  // without the leading "--"
-  bool takesValue = false;
-  char shortName = 0;         // one-letter alias (-j for --jobs); 0: none
-  const char* valueName = "";  // what the value is, in the usage (N, FILE)
-  const char* help = "";       // meaning, default and valid range
-};
-
-// One key of a command's JSON output, for the help, the man page and the schema.
-// type: "integer", "number", "boolean", "string", "object" or "array", with
-// "|null" when the key can be null; an array's items are objects with the
-// given fields, or strings when there are none.
-struct OutputKey {
-  const char* name;
-  const char* type;
-  const char* meaning;
-  std::vector<OutputKey> fields = {};
-  bool optional = false;  // present only in some outputs (the meaning says when)
-};
-
-struct Args {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // options given with a value
-  std::vector<std::string> flags;             // options given without one
-  const char* command = "";                   // the command's name
-
-  bool flag(const std::string& name) const;
-  std::optional<std::string> value(const std::string& name) const;
-  // Whole-number option within min..max: digits with an optional leading '-'
-  // and nothing else (no blanks, no '+'); a UsageError giving the range otherwise.
-  int intValue(const std::string& name, int fallback, int min, int max) const;
-};
-
-struct Command {
-  const char* name;
-  const char* usage;    // arguments after the command name
-  const char* summary;  // one line for the command list
-  std::vector<OptionSpec> options;
-  int minPositional = 0;
-  int maxPositional = 0;  // -1: any number
-  int (*run)(const Args& args) = nullptr;  // returns the exit code
-  std::vector<OutputKey> keys = {};  // the keys of one output object, in order
-  const char* notes = "";            // what the help says beyond options and keys
-  const char* example = "";          // one worked example: a command line and what it prints
-};
-
-// The whole-number text rule of every option: digits with an optional leading
-// '-'; nullopt for anything else (blanks, '+', other characters, overflow).
-std::optional<long long> parseWholeNumber(const std::string& text);
 
 // One photo of a batch, read on first use in the two ways commands ask for.
 // The checks of one photo may run on several threads at once: each form is
@@ -125,23 +60,6 @@ struct BatchOptions {
   int backgroundTolerance = 0;
 };
 
-// The decoded form a check reads: the batch decodes each form once per photo
-// before the checks that need it run.
-enum class PhotoForm { kColor, kUnchanged };
-
-// One check of `photoline check`: the same keys as its own command. A check
-// that returns a null Json (say, the watermark check without --mark) is left
-// out of the photo's line; one that throws gets {"error": ...} under its key.
-struct BatchCheck {
-  const char* key;
-  Json (*onPhoto)(Photo& photo, const BatchOptions& options);
-  bool serial = false;  // the export keeps module-wide state: never two threads at once
-  PhotoForm form = PhotoForm::kColor;
-};
-
-const std::vector<Command>& commandTable();
-const std::vector<BatchCheck>& batchChecks();
-
 // One check on a photo: its object, or {"error": why} when it fails (an
 // OpenCV error said as the photo's layout the check does not take).
 Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options);
@@ -166,12 +84,6 @@ void createFolder(const std::string& dir);
 // with nothing changed at path.
 void writeImage(const std::string& path, const cv::Mat& image);
 
-// The command's JSON line on the real standard output (thread-safe).
-void emit(const Json& value);
-
-// Print the usage of a command to standard error.
-void printUsage(const Command& command);
-
 // For a command whose output is one function of its photo and nothing else:
 // the command's `run` (the photo named first) and the batch check's `onPhoto`
 // both hand the photo to that one function.
@@ -185,10 +97,6 @@ int runPhotoCommand(const Args& args) {
   emit(onPhoto(args.command, photo, [&] { return PhotoJson(photo); }));
   return kExitOk;
 }
-
-// The output file of a command that writes one: -o/--output OUT, else its last
-// input (IN OUT). A UsageError when it is given both ways or not at all.
-std::string outputPath(const Args& args, std::size_t inputs);
 
 template <Json (*PhotoJson)(Photo&)>
 Json photoCheck(Photo& photo, const BatchOptions&) {

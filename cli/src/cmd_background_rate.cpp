@@ -97,5 +97,8 @@ Command backgroundRateCommand() {
 // The library's colour parameters are module-wide: never two photos at once.
 BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
 
+const CommandRegistration kBackgroundRateCommand{80, backgroundRateCommand};
+const CheckRegistration kBackgroundRateCheck{40, backgroundRateCheck};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_ReadyScan

@@ -73,5 +73,8 @@ Command bagMarginsCommand() {
 
 BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }
 
+const CommandRegistration kBagMarginsCommand{90, bagMarginsCommand};
+const CheckRegistration kBagMarginsCheck{50, bagMarginsCheck};
+
 }  // namespace photoline::cli
 #endif

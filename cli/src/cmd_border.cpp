@@ -29,5 +29,8 @@ Command borderCommand() {
 
 BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, PhotoForm::kUnchanged}; }
 
+const CommandRegistration kBorderCommand{120, borderCommand};
+const CheckRegistration kBorderCheck{70, borderCheck};
+
 }  // namespace photoline::cli
 #endif

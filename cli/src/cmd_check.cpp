@@ -180,4 +180,6 @@ Command checkCommand() {
           "  $ find photos -name '*.jpg' -print0 | photoline check --files-from - -0 --format csv > photos.csv"};
 }
 
+const CommandRegistration kCheckCommand{10, checkCommand};
+
 }  // namespace photoline::cli

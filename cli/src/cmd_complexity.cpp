@@ -42,5 +42,8 @@ Command complexityCommand() {
 // two threads at once; without one it keeps no state and runs in parallel.
 BatchCheck complexityCheck() { return {"complexity", photoCheck<complexityJson>, displayAvailable()}; }
 
+const CommandRegistration kComplexityCommand{50, complexityCommand};
+const CheckRegistration kComplexityCheck{10, complexityCheck};
+
 }  // namespace photoline::cli
 #endif

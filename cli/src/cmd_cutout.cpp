@@ -81,6 +81,9 @@ Command cutoutCommand() {
 
 BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
 
+const CommandRegistration kCutoutCommand{30, cutoutCommand};
+const CheckRegistration kCutoutCheck{120, cutoutCheck};
+
 }  // namespace photoline::cli
 
 #endif  // PHOTOLINE_HAS_SceneLift

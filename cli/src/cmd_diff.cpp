@@ -81,5 +81,7 @@ Command diffCommand() {
           "\"height\": 480, \"differing\": 1312}"};
 }
 
+const CommandRegistration kDiffCommand{180, diffCommand};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_libPairCompare

@@ -59,5 +59,7 @@ Command downsizeCommand() {
           "  $ photoline downsize shoe.jpg -o shoe-small.jpg --max-side 800\n  {\"result\": 1}"};
 }
 
+const CommandRegistration kDownsizeCommand{170, downsizeCommand};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_Downsizer

@@ -52,6 +52,8 @@ Command edgesCommand() {
           "\"edgePixels\": 8433}"};
 }
 
+const CommandRegistration kEdgesCommand{40, edgesCommand};
+
 }  // namespace photoline::cli
 
 #endif  // PHOTOLINE_HAS_photoline_contours

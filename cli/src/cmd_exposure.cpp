@@ -34,5 +34,8 @@ Command exposureCommand() {
 
 BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false, PhotoForm::kUnchanged}; }
 
+const CommandRegistration kExposureCommand{130, exposureCommand};
+const CheckRegistration kExposureCheck{80, exposureCheck};
+
 }  // namespace photoline::cli
 #endif

@@ -21,5 +21,8 @@ Command focusCommand() {
 
 BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }
 
+const CommandRegistration kFocusCommand{100, focusCommand};
+const CheckRegistration kFocusCheck{60, focusCheck};
+
 }  // namespace photoline::cli
 #endif

@@ -64,5 +64,8 @@ Command gradeCommand() {
 
 BatchCheck gradeCheck() { return {"grade", photoCheck<gradeJson>}; }
 
+const CommandRegistration kGradeCommand{70, gradeCommand};
+const CheckRegistration kGradeCheck{30, gradeCheck};
+
 }  // namespace photoline::cli
 #endif

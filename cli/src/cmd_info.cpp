@@ -6,7 +6,6 @@
 
 #include "PictureFacts/PictureFacts.h"
 #include "cli.h"
-#include "commands.h"
 #include "common/paths.h"
 
 namespace photoline::cli {
@@ -117,6 +116,10 @@ Command profileCommand() {
 }
 
 BatchCheck infoCheck() { return {"info", infoOnPhoto}; }
+
+const CommandRegistration kInfoCommand{150, infoCommand};
+const CommandRegistration kProfileCommand{160, profileCommand};
+const CheckRegistration kInfoCheck{100, infoCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -83,5 +83,8 @@ Command plainBackgroundCommand() {
 
 BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false, PhotoForm::kUnchanged}; }
 
+const CommandRegistration kPlainBackgroundCommand{60, plainBackgroundCommand};
+const CheckRegistration kPlainBackgroundCheck{20, plainBackgroundCheck};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_FlatSurround

@@ -358,5 +358,7 @@ Command prepareCommand() {
           "{\"profile\": \"marketplace-main\", \"pass\": true, \"failed\": []}}"};
 }
 
+const CommandRegistration kPrepareCommand{20, prepareCommand};
+
 }  // namespace photoline::cli
 #endif

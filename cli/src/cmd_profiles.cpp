@@ -53,5 +53,7 @@ Command profilesCommand() {
           runProfiles};
 }
 
+const CommandRegistration kProfilesCommand{190, profilesCommand};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_RuleBook

@@ -49,5 +49,7 @@ Command reportCommand() {
           "  $ photoline report photos.jsonl -o site\n  {\"report\": \"site/index.html\", \"photos\": 40}"};
 }
 
+const CommandRegistration kReportCommand{200, reportCommand};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_BatchReport

@@ -76,5 +76,8 @@ Command skinCommand() {
 
 BatchCheck skinCheck() { return {"skin", skinOnPhoto}; }
 
+const CommandRegistration kSkinCommand{140, skinCommand};
+const CheckRegistration kSkinCheck{90, skinCheck};
+
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_PersonaFinder

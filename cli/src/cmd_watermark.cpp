@@ -55,5 +55,8 @@ Command watermarkCommand() {
 
 BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }
 
+const CommandRegistration kWatermarkCommand{110, watermarkCommand};
+const CheckRegistration kWatermarkCheck{110, watermarkCheck};
+
 }  // namespace photoline::cli
 #endif

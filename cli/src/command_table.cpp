@@ -1,114 +1,70 @@
-// The commands of photoline, in the order `photoline --help` lists them, and
-// the checks that `photoline check` runs on every photo. Each entry compiles
-// in when its library is built (PHOTOLINE_HAS_<library>).
-#include "cli.h"
-#include "commands.h"
+// The commands of photoline and the checks of `photoline check`, as the
+// command files register them (each with its order key).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "command.h"
 
 namespace photoline::cli {
+namespace {
+
+template <typename Entry>
+struct Registered {
+  int order;
+  Entry (*make)();
+};
+
+// Filled while the program (or the command module) starts, before main runs.
+std::vector<Registered<Command>>& registeredCommands() {
+  static std::vector<Registered<Command>> entries;
+  return entries;
+}
+
+std::vector<Registered<BatchCheck>>& registeredChecks() {
+  static std::vector<Registered<BatchCheck>> entries;
+  return entries;
+}
+
+// The entries by their order keys. Two entries with one key would be listed
+// in whatever order the files happened to start in: that is a mistake in the
+// code, said at the first use of the table.
+template <typename Entry>
+std::vector<Entry> inOrder(std::vector<Registered<Entry>> entries, const char* what) {
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  std::vector<Entry> made;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && entries[i].order == entries[i - 1].order) {
+      std::fprintf(stderr, "photoline: two %s registered with the order key %d\n", what, entries[i].order);
+      std::abort();
+    }
+    made.push_back(entries[i].make());
+  }
+  return made;
+}
+
+}  // namespace
+
+CommandRegistration::CommandRegistration(int order, Command (*make)()) {
+  registeredCommands().push_back({order, make});
+}
+
+CheckRegistration::CheckRegistration(int order, BatchCheck (*make)()) { registeredChecks().push_back({order, make}); }
 
 const std::vector<Command>& commandTable() {
-  static const std::vector<Command> table = {
-      checkCommand(),
-#ifdef PHOTOLINE_HAS_ReadyFrame
-      prepareCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_SceneLift
-      cutoutCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_photoline_contours
-      edgesCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_IntricacyGauge
-      complexityCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_FlatSurround
-      plainBackgroundCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_SurroundScore
-      gradeCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_ReadyScan
-      backgroundRateCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_BagPlacer
-      bagMarginsCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_SharpnessProbe
-      focusCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_OverlaySpotter
-      watermarkCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_FrameSense
-      borderCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_LightMeter
-      exposureCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_PersonaFinder
-      skinCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_PictureFacts
-      infoCommand(),
-      profileCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_Downsizer
-      downsizeCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_libPairCompare
-      diffCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_RuleBook
-      profilesCommand(),
-#endif
-#ifdef PHOTOLINE_HAS_BatchReport
-      reportCommand(),
-#endif
-  };
+  static const std::vector<Command> table = inOrder(registeredCommands(), "commands");
   return table;
 }
 
-// In the order of the keys of a `photoline check` line.
 const std::vector<BatchCheck>& batchChecks() {
-  static const std::vector<BatchCheck> checks = {
-#ifdef PHOTOLINE_HAS_IntricacyGauge
-      complexityCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_FlatSurround
-      plainBackgroundCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_SurroundScore
-      gradeCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_ReadyScan
-      backgroundRateCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_BagPlacer
-      bagMarginsCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_SharpnessProbe
-      focusCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_FrameSense
-      borderCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_LightMeter
-      exposureCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_PersonaFinder
-      skinCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_PictureFacts
-      infoCheck(),
-#endif
-#ifdef PHOTOLINE_HAS_OverlaySpotter
-      watermarkCheck(),  // only with --mark
-#endif
-#ifdef PHOTOLINE_HAS_SceneLift
-      cutoutCheck(),  // only with --cutout
-#endif
-  };
+  static const std::vector<BatchCheck> checks = inOrder(registeredChecks(), "checks");
   return checks;
+}
+
+const Command* findCommand(const std::string& name) {
+  for (const auto& c : commandTable())
+    if (name == c.name) return &c;
+  return nullptr;
 }
 
 }  // namespace photoline::cli

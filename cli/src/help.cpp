@@ -8,12 +8,6 @@
 namespace photoline::cli {
 namespace {
 
-const Command* findCommand(const std::string& name) {
-  for (const auto& c : commandTable())
-    if (name == c.name) return &c;
-  return nullptr;
-}
-
 // "plainBackground" -> "plain-background": a check's key names its command.
 std::string commandOfKey(const std::string& key) {
   std::string out;

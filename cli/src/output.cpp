@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "command.h"
 #include "screen.h"
 
 namespace photoline::cli {
@@ -90,6 +91,12 @@ int finishStandardOutput(int exitCode) {
 }
 
 int jsonOutputFd() { return gJsonFd; }
+
+int withStandardOutput(const std::function<int()>& command) {
+  divertStandardOutput();
+  if (standardOutputFailed()) return finishStandardOutput(kExitInputError);
+  return finishStandardOutput(command());
+}
 
 }  // namespace photoline::cli
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace photoline::cli {
@@ -23,6 +24,12 @@ int finishStandardOutput(int exitCode);
 
 // The descriptor of the real standard output.
 int jsonOutputFd();
+
+// A whole command line between divertStandardOutput and finishStandardOutput:
+// the command's exit code, or 1 when standard output was lost. With no
+// standard output at all, nothing the command did could be reported: it does
+// nothing.
+int withStandardOutput(const std::function<int()>& command);
 
 }  // namespace photoline::cli
 

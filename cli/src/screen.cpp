@@ -11,7 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "cli.h"
+#include "command.h"
+#include "reasons.h"
 #include "output.h"
 
 namespace photoline::cli {
