@@ -233,4 +233,14 @@ bool writeAll(int fd, const void* data, std::size_t count) {
   return true;
 }
 
+void helperMain(int argc, char** argv, int (*run)(int argc, char** argv)) {
+  int code = kHelperFailed;
+  try {
+    code = run(argc, argv);
+  } catch (...) {  // out of memory within the limit: no reply
+    code = kHelperFailed;
+  }
+  _exit(code);
+}
+
 }  // namespace photoline

@@ -1,12 +1,13 @@
 // Decoding outside files without letting a decoder's exception (or abort) out.
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <new>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "common/read_image.h"
+
+#include "common/file_reader.h"
 
 namespace photoline {
 namespace {
@@ -21,10 +22,9 @@ bool startsWith(const std::string& head, const char* magic, std::size_t length) 
 // decoder aborts the whole process on a damaged file, and no product photo is
 // a DICOM file, so such files are not read.
 bool decodesAsDicom(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  FileReader in(path);
   std::string head(132, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  head.resize(in.read(head.data(), head.size()));
   if (head.size() < 132 || head.compare(128, 4, "DICM") != 0) return false;
   const auto space = [&](std::size_t i) { return head[i] == ' ' || (head[i] >= '\t' && head[i] <= '\r'); };
   const bool pnm = head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && space(2);

@@ -15,12 +15,11 @@
 // for what their header promises is refused before they start.
 #include "loadBitmap.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+
+#include "common/file_reader.h"
 
 namespace photoline::image_info {
 namespace {
@@ -40,20 +39,15 @@ constexpr long kPictReadsPastEnd = 1L << 20;
 // chroma, 1.5 bytes a pixel) from the fixed place 0x30000.
 constexpr std::uint64_t kPcdBaseImageEnd = 0x30000 + 768 * 512 * 3 / 2;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // The file behind the handle, and how many more reads may come back short.
 struct GuardedFile {
-  std::FILE* file;
+  FileReader* file;
   long readsPastEndLeft;
 };
 
 unsigned DLL_CALLCONV readGuarded(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* guarded = static_cast<GuardedFile*>(handle);
-  const std::size_t got = std::fread(buffer, size, count, guarded->file);
+  const std::size_t got = guarded->file->readItems(buffer, size, count);
   if (got < count) {
     if (guarded->readsPastEndLeft == 0) throw kReadPastEnd;
     --guarded->readsPastEndLeft;
@@ -64,17 +58,15 @@ unsigned DLL_CALLCONV readGuarded(void* buffer, unsigned size, unsigned count, f
 unsigned DLL_CALLCONV writeNothing(void*, unsigned, unsigned, fi_handle) { return 0; }
 
 int DLL_CALLCONV seekGuarded(fi_handle handle, long offset, int origin) {
-  return std::fseek(static_cast<GuardedFile*>(handle)->file, offset, origin);
+  return static_cast<GuardedFile*>(handle)->file->seek(offset, origin) ? 0 : -1;
 }
 
-long DLL_CALLCONV tellGuarded(fi_handle handle) { return std::ftell(static_cast<GuardedFile*>(handle)->file); }
+long DLL_CALLCONV tellGuarded(fi_handle handle) {
+  return static_cast<long>(static_cast<GuardedFile*>(handle)->file->tell());
+}
 
 // The file's size in bytes; 0 when it cannot be told.
-std::uint64_t sizeOf(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return 0;
-  const off_t end = ftello(file);
-  return end > 0 ? static_cast<std::uint64_t>(end) : 0;
-}
+std::uint64_t sizeOf(FileReader& file) { return file.size().value_or(0); }
 
 std::uint64_t bigEndian(const unsigned char* bytes, std::size_t count) {
   std::uint64_t value = 0;
@@ -83,10 +75,9 @@ std::uint64_t bigEndian(const unsigned char* bytes, std::size_t count) {
 }
 
 // Reads exactly `count` bytes at `offset`, none of them past `fileSize`.
-bool readAt(std::FILE* file, std::uint64_t fileSize, std::uint64_t offset, unsigned char* out, std::size_t count) {
+bool readAt(FileReader& file, std::uint64_t fileSize, std::uint64_t offset, unsigned char* out, std::size_t count) {
   if (offset > fileSize || count > fileSize - offset) return false;
-  if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, count, file) == count;
+  return file.readExactlyAt(offset, out, count);
 }
 
 enum class PsdPixels { kUnknown, kRaw, kPackedWhole, kPackedCut, kOther };
@@ -97,7 +88,7 @@ enum class PsdPixels { kUnknown, kRaw, kPackedWhole, kPackedCut, kOther };
 // whose length takes 8 bytes in the large form), then the 2-byte compression
 // method: 0 raw samples, 1 PackBits rows behind a table of their byte counts,
 // one count (2 bytes, 4 in the large form) for each row of each channel.
-PsdPixels psdPixels(std::FILE* file, std::uint64_t fileSize) {
+PsdPixels psdPixels(FileReader& file, std::uint64_t fileSize) {
   unsigned char header[26];
   if (!readAt(file, fileSize, 0, header, sizeof header)) return PsdPixels::kUnknown;
   if (header[0] != '8' || header[1] != 'B' || header[2] != 'P' || header[3] != 'S') return PsdPixels::kUnknown;
@@ -144,7 +135,7 @@ struct LoadPlan {
   long readsPastEnd;  // reads that may come back short before the load stops, or kUnlimited
 };
 
-LoadPlan planLoad(FREE_IMAGE_FORMAT format, std::FILE* file) {
+LoadPlan planLoad(FREE_IMAGE_FORMAT format, FileReader& file) {
   switch (format) {
     case FIF_KOALA:  // 10001 bytes of picture, with no mark to check
     case FIF_XBM:    // a cut file never loads, it only hangs or fails
@@ -178,16 +169,17 @@ FIBITMAP* loadBitmap(int format, const char* path, int flags) {
   const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
   if (!mayRunAway(fif)) return FreeImage_Load(fif, path, flags);
 
-  File file(std::fopen(path, "rb"));
+  FileReader file(path);
   if (!file) return nullptr;
-  const LoadPlan plan = planLoad(fif, file.get());
+  const LoadPlan plan = planLoad(fif, file);
   if (!plan.load) return nullptr;
   if (plan.readsPastEnd == kUnlimited) {
-    file.reset();
+    file = FileReader();
     return FreeImage_Load(fif, path, flags);
   }
-  std::rewind(file.get());  // loaders read from where the handle stands
-  GuardedFile guarded{file.get(), plan.readsPastEnd};
+  // Loaders read from where the handle stands: the start (positioned reads
+  // above left it there).
+  GuardedFile guarded{&file, plan.readsPastEnd};
   FreeImageIO io{readGuarded, writeNothing, seekGuarded, tellGuarded};
   try {
     return FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&guarded), flags);

@@ -37,11 +37,11 @@ namespace {
 
 namespace pf = photoline::image_info;
 
-constexpr int kExiftoolGrace = 10;
+using photoline::kHelperDone;
+using photoline::kHelperFailed;
+using photoline::kHelperUsage;
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kExiftoolGrace = 10;
 
 // A format number of the image library (0 to 36).
 bool parseFormat(const char* text, int& format) {
@@ -53,12 +53,12 @@ bool parseFormat(const char* text, int& format) {
 }
 
 int reply(const std::string& bytes) {
-  return photoline::writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) ? kDone : kFailed;
+  return photoline::writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) ? kHelperDone : kHelperFailed;
 }
 
 int relayExiftool() {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return kFailed;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return kHelperFailed;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -69,7 +69,7 @@ int relayExiftool() {
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[0]);
   close(STDOUT_FILENO);  // exiftool alone answers: its end is the end of the answers
-  if (rc != 0) return kFailed;
+  if (rc != 0) return kHelperFailed;
   signal(SIGPIPE, SIG_IGN);
 
   char buffer[65536];
@@ -85,20 +85,20 @@ int relayExiftool() {
   for (int waited = 0; waited < kExiftoolGrace * 100; ++waited) {
     int status = 0;
     const pid_t done = waitpid(exiftool, &status, WNOHANG);
-    if (done == exiftool || (done < 0 && errno != EINTR)) return kDone;
+    if (done == exiftool || (done < 0 && errno != EINTR)) return kHelperDone;
     const timespec nap{0, 10 * 1000 * 1000};
     nanosleep(&nap, nullptr);
   }
   kill(exiftool, SIGKILL);
   waitpid(exiftool, nullptr, 0);
-  return kDone;
+  return kHelperDone;
 }
 
 int run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "exiftool-relay") == 0) return relayExiftool();
   if (argc == 4 && std::strcmp(argv[1], "library") == 0) {
     int format = 0;
-    if (!parseFormat(argv[2], format)) return kUsage;
+    if (!parseFormat(argv[2], format)) return kHelperUsage;
     photoline::limitThisHelper();
     return reply(pf::encodeLibraryFacts(pf::readLibraryFacts(format, argv[3])));
   }
@@ -106,17 +106,9 @@ int run(int argc, char** argv) {
     photoline::limitThisHelper();
     return reply(pf::encodeRawFacts(pf::readRawFacts(argv[2], std::strcmp(argv[1], "raw-info") == 0)));
   }
-  return kUsage;
+  return kHelperUsage;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code = kFailed;
-  try {
-    code = run(argc, argv);
-  } catch (...) {  // out of memory within the limit: no reply
-    code = kFailed;
-  }
-  _exit(code);
-}
+int main(int argc, char** argv) { photoline::helperMain(argc, argv, run); }

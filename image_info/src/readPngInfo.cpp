@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include "common/file_reader.h"
 #include "image_info.h"
 
 namespace photoline::image_info {
@@ -29,21 +30,18 @@ struct PngHeader {
 // A read opened on a PNG file, released on every path.
 class PngRead {
  public:
-  explicit PngRead(const char* path) {
-    if (path != nullptr) file_ = std::fopen(path, "rb");
-  }
+  explicit PngRead(const char* path) : file_(path) {}
   ~PngRead() {
     if (png_ != nullptr) png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr);
-    if (file_ != nullptr) std::fclose(file_);
   }
   PngRead(const PngRead&) = delete;
   PngRead& operator=(const PngRead&) = delete;
 
-  bool opened() const { return file_ != nullptr; }
+  bool opened() const { return file_.isOpen(); }
 
   bool hasSignature() {
     png_byte signature[kSignatureBytes];
-    return std::fread(signature, 1, kSignatureBytes, file_) == kSignatureBytes &&
+    return file_.read(signature, kSignatureBytes) == kSignatureBytes &&
            png_sig_cmp(signature, 0, kSignatureBytes) == 0;
   }
 
@@ -53,15 +51,15 @@ class PngRead {
     if (png_ == nullptr) return false;
     info_ = png_create_info_struct(png_);
     if (info_ == nullptr) return false;
-    return readHeaderChunks(png_, info_, file_, &header);
+    return readHeaderChunks(png_, info_, &file_, &header);
   }
 
  private:
   // libpng reports errors by a long jump back here: nothing in this frame has
   // a destructor, and nothing changed after setjmp is read after the jump.
-  static bool readHeaderChunks(png_structp png, png_infop info, std::FILE* file, PngHeader* header) {
+  static bool readHeaderChunks(png_structp png, png_infop info, FileReader* file, PngHeader* header) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, file, readData);
     png_set_sig_bytes(png, static_cast<int>(kSignatureBytes));
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
@@ -78,7 +76,12 @@ class PngRead {
     return true;
   }
 
-  std::FILE* file_ = nullptr;
+  // libpng's own file reading: all the bytes asked for, or its error.
+  static void readData(png_structp png, png_bytep data, png_size_t length) {
+    if (static_cast<FileReader*>(png_get_io_ptr(png))->read(data, length) != length) png_error(png, "Read Error");
+  }
+
+  FileReader file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 };

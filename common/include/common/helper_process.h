@@ -68,6 +68,17 @@ struct HelperRun {
 // also printed once to standard error.
 HelperRun runHelper(const std::string& name, const std::vector<std::string>& args);
 
+// A helper program's exit codes: its reply is written whole, it failed
+// (nothing or part of a reply written), or its arguments are wrong.
+constexpr int kHelperDone = 0;
+constexpr int kHelperFailed = 1;
+constexpr int kHelperUsage = 2;
+
+// A helper program's main(): the exit code of run(argc, argv), or
+// kHelperFailed when it throws (out of memory within the limit: no reply).
+// The helper leaves with _exit, past any exit-time work.
+[[noreturn]] void helperMain(int argc, char** argv, int (*run)(int argc, char** argv));
+
 // Write every byte to `fd`, retrying short writes; false on an error.
 bool writeAll(int fd, const void* data, std::size_t count);
 

@@ -1,10 +1,12 @@
 // Walk a JPEG's markers up to the first scan: the coding process of its frame
 // header and the ICC profile split over its APP2 segments.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "JfifProbe/JfifProbe.h"
+#include "common/file_reader.h"
 #include "common/paths.h"
 #include "icc/profile_description.h"
 
@@ -27,20 +29,6 @@ constexpr int kArithmeticConditioning = 0xCC;
 // An APP2 ICC segment: this tag, then its 1-based sequence number and the count.
 constexpr char kIccTag[] = "ICC_PROFILE";  // with its terminator: 12 bytes
 constexpr std::size_t kIccHeaderBytes = sizeof kIccTag + 2;
-
-class File {
- public:
-  explicit File(const char* path) : file_(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
-  ~File() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
 
 bool standalone(int marker) {
   return marker == 0x01 || marker == kStartOfImage || (marker >= 0xD0 && marker <= 0xD7);
@@ -96,29 +84,28 @@ JfifProbeInfo LoadJfifProbe(wchar_t* path) {
   JfifProbeInfo result;
   IccChunks icc;
   const auto narrow = photoline::narrowPath(path, kPathBufferBytes);
-  File file(narrow ? narrow->c_str() : nullptr);
-  std::FILE* f = file.get();
-  if (f != nullptr && std::fgetc(f) == kMarkerPrefix && std::fgetc(f) == kStartOfImage) {
+  photoline::FileReader f(narrow ? narrow->c_str() : nullptr);
+  if (f.isOpen() && f.nextByte() == kMarkerPrefix && f.nextByte() == kStartOfImage) {
     for (;;) {
-      int c = std::fgetc(f);
+      int c = f.nextByte();
       if (c != kMarkerPrefix) break;  // end of file, or not a marker where one belongs
-      while (c == kMarkerPrefix) c = std::fgetc(f);  // fill bytes
-      if (c == EOF || c == kEndOfImage || c == kStartOfScan) break;
+      while (c == kMarkerPrefix) c = f.nextByte();  // fill bytes
+      if (c < 0 || c == kEndOfImage || c == kStartOfScan) break;
       if (standalone(c)) continue;
-      const int high = std::fgetc(f);
-      const int low = std::fgetc(f);
-      if (high == EOF || low == EOF) break;
+      const int high = f.nextByte();
+      const int low = f.nextByte();
+      if (high < 0 || low < 0) break;
       const int length = (high << 8) | low;  // counts its own two bytes
       if (length < 2) break;
       const std::size_t payload = static_cast<std::size_t>(length - 2);
       if (c == kApp2) {
         std::vector<unsigned char> segment(payload);
-        if (std::fread(segment.data(), 1, payload, f) != payload) break;
+        if (f.read(segment.data(), payload) != payload) break;
         icc.add(segment);
         continue;
       }
       if (frameHeader(c) && result.codingProcess == kNoFrameHeader) result.codingProcess = c - kFirstFrameMarker;
-      if (std::fseek(f, static_cast<long>(payload), SEEK_CUR) != 0) break;
+      if (!f.seek(static_cast<std::int64_t>(payload), SEEK_CUR)) break;
     }
   }
   const std::vector<unsigned char> profile = icc.assemble();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/file_reader.h"
+
 #include "picture_intake.h"
 
 namespace photoline::picture_intake {
@@ -14,13 +16,13 @@ namespace {
 // finds nothing left (the data ended before the decoder was done) is noticed:
 // decoders fill in the missing part of a truncated file and report success.
 struct Source {
-  std::FILE* file = nullptr;
+  FileReader* file = nullptr;
   bool ranOut = false;
 };
 
 unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* source = static_cast<Source*>(handle);
-  const std::size_t got = std::fread(buffer, size, count, source->file);
+  const std::size_t got = source->file->readItems(buffer, size, count);
   if (got == 0 && size > 0 && count > 0) source->ranOut = true;
   return static_cast<unsigned>(got);
 }
@@ -28,14 +30,11 @@ unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_h
 unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) { return 0; }
 
 int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin) {
-  return std::fseek(static_cast<Source*>(handle)->file, offset, origin);
+  return static_cast<Source*>(handle)->file->seek(offset, origin) ? 0 : -1;
 }
 
-long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<Source*>(handle)->file); }
+long DLL_CALLCONV tellProc(fi_handle handle) { return static_cast<long>(static_cast<Source*>(handle)->file->tell()); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 struct BitmapDeleter {
   void operator()(FIBITMAP* dib) const { FreeImage_Unload(dib); }
 };
@@ -60,16 +59,16 @@ Bitmap toStandardBitmap(FIBITMAP* dib) {
 
 RecordPtr decodePicture(const char* path, int flags) {
   RecordPtr empty(new ImageData());
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  FileReader file(path);
   if (!file) return empty;
 
   Source source;
-  source.file = file.get();
+  source.file = &file;
   FreeImageIO io{readProc, writeProc, seekProc, tellProc};
   FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return empty;
-  std::fseek(file.get(), 0, SEEK_SET);
+  file.seek(0, SEEK_SET);
   source.ranOut = false;
 
   Bitmap dib(FreeImage_LoadFromHandle(format, &io, &source, flags));

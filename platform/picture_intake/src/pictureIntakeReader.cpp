@@ -18,34 +18,26 @@
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+using photoline::kHelperDone;
+using photoline::kHelperFailed;
+using photoline::kHelperUsage;
 
 int run(int argc, char** argv) {
-  if (argc != 3) return kUsage;
+  if (argc != 3) return kHelperUsage;
   char* end = nullptr;
   const long flags = std::strtol(argv[1], &end, 10);
-  if (end == argv[1] || *end != '\0' || flags < INT_MIN || flags > INT_MAX) return kUsage;
+  if (end == argv[1] || *end != '\0' || flags < INT_MIN || flags > INT_MAX) return kHelperUsage;
   photoline::limitThisHelper();
   const photoline::picture_intake::RecordPtr image =
       photoline::picture_intake::decodePicture(argv[2], static_cast<int>(flags));
   const std::string head = photoline::picture_intake::replyHead(*image);
-  if (!photoline::writeAll(STDOUT_FILENO, head.data(), head.size())) return kFailed;
+  if (!photoline::writeAll(STDOUT_FILENO, head.data(), head.size())) return kHelperFailed;
   if (photoline::picture_intake::holdsImage(image.get()) &&
       !photoline::writeAll(STDOUT_FILENO, image->pixels, photoline::picture_intake::pixelBytes(*image)))
-    return kFailed;
-  return kDone;
+    return kHelperFailed;
+  return kHelperDone;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int code = kFailed;
-  try {
-    code = run(argc, argv);
-  } catch (...) {  // out of memory within the limit: no reply
-    code = kFailed;
-  }
-  _exit(code);
-}
+int main(int argc, char** argv) { photoline::helperMain(argc, argv, run); }

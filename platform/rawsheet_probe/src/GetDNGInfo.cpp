@@ -2,12 +2,12 @@
 // image whose NewSubFileType is 0, in IFD0, its chain, or their SubIFDs.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <limits>
 #include <set>
 #include <vector>
 
+#include "common/file_reader.h"
 #include "common/paths.h"
 #include "rawsheet_probe/rawsheet_probe.h"
 
@@ -32,17 +32,12 @@ constexpr std::uint32_t kMaxSubIfds = 64;
 
 class TiffReader {
  public:
-  explicit TiffReader(const char* path) : file_(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
-  ~TiffReader() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  TiffReader(const TiffReader&) = delete;
-  TiffReader& operator=(const TiffReader&) = delete;
+  explicit TiffReader(const char* path) : file_(path) {}
 
   // Byte order and magic number; the offset of IFD0.
   bool header(std::uint32_t& firstIfd) {
     std::vector<unsigned char> b;
-    if (file_ == nullptr || !read(0, 8, b)) return false;
+    if (!file_.isOpen() || !read(0, 8, b)) return false;
     if (b[0] == 'I' && b[1] == 'I') {
       bigEndian_ = false;
     } else if (b[0] == 'M' && b[1] == 'M') {
@@ -56,8 +51,7 @@ class TiffReader {
 
   bool read(std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) {
     out.resize(n);
-    return offset <= static_cast<std::uint64_t>(std::numeric_limits<long>::max()) &&
-           std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out.data(), 1, n, file_) == n;
+    return file_.readExactlyAt(offset, out.data(), n);
   }
 
   std::uint16_t u16(const unsigned char* b) const {
@@ -70,7 +64,7 @@ class TiffReader {
   }
 
  private:
-  std::FILE* file_;
+  photoline::FileReader file_;
   bool bigEndian_ = false;
 };
 
