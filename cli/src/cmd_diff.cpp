@@ -1,54 +1,54 @@
 // photoline diff: difference picture of two versions of a photo.
 #ifdef PHOTOLINE_HAS_libPairCompare
-#include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <vector>
+#include <exception>
+#include <future>
+#include <string>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli.h"
 #include "commands.h"
+#include "image_difference.h"
 #include "libPairCompare/libPairCompare.h"
 
 namespace photoline::cli {
 namespace {
 
-// Pixels whose channel differences add up to more than the threshold, with
-// the area outside either image standing in as magenta: one pass over the two
-// images, as the library compares them (no padded copies).
-int countDiffering(cv::Mat first, cv::Mat second, int threshold) {
-  if (!make3channels(first) || !make3channels(second)) return 0;
-  const int width = std::max(first.cols, second.cols);
-  const int height = std::max(first.rows, second.rows);
-  static const uchar kMagenta[3] = {255, 0, 255};
-  int differing = 0;
-  for (int i = 0; i < height; ++i) {
-    const uchar* a = i < first.rows ? first.ptr<uchar>(i) : nullptr;
-    const uchar* s = i < second.rows ? second.ptr<uchar>(i) : nullptr;
-    for (int j = 0; j < width; ++j) {
-      const uchar* pa = (a && j < first.cols) ? a + 3 * j : kMagenta;
-      const uchar* ps = (s && j < second.cols) ? s + 3 * j : kMagenta;
-      const int d = std::abs(pa[0] - ps[0]) + std::abs(pa[1] - ps[1]) + std::abs(pa[2] - ps[2]);
-      differing += d > threshold;
-    }
-  }
-  return differing;
+// One image as stored, brought to three channels where it can be: the
+// comparison does that too, and on three channels it changes nothing, so the
+// work moves onto the thread that decoded the image.
+cv::Mat readForComparing(const std::string& path) {
+  const cv::Mat image = readImage(path, cv::IMREAD_UNCHANGED);
+  cv::Mat three = image;
+  return make3channels(three) ? three : image;
 }
 
 int runDiff(const Args& args) {
   if (!args.value("threshold")) throw UsageError("--threshold is required");
   const int threshold = args.intValue("threshold", 0, 0, INT_MAX);
   const std::string out = outputPath(args, 2);
-  const cv::Mat first = readImage(args.positional[0], cv::IMREAD_UNCHANGED);
-  const cv::Mat second = readImage(args.positional[1], cv::IMREAD_UNCHANGED);
+  // The two files decode side by side. When both fail, the first one's error
+  // is reported, as when they were read in turn.
+  auto firstRead = std::async(std::launch::async, readForComparing, args.positional[0]);
+  cv::Mat second;
+  std::exception_ptr secondError;
+  try {
+    second = readForComparing(args.positional[1]);
+  } catch (...) {
+    secondError = std::current_exception();
+  }
+  const cv::Mat first = firstRead.get();
+  if (secondError) std::rethrow_exception(secondError);
+
   cv::Mat picture;
-  const int result = findDifferences(first, second, picture, threshold);
-  int differing = 0;
+  long long differing = 0;
+  const int result = image_difference::compareImages(first, second, picture, threshold, differing);
   if (result == 0) {
     writeImage(out, picture);
-    differing = countDiffering(first, second, threshold);
+  } else {
+    differing = 0;
   }
   emit(Json::object()
            .set("result", result)

@@ -63,8 +63,10 @@ int runCommandModule(int argc, char** argv) {
                       (folder.empty() ? std::string("the program") : folder) + " or in its " +
                       PHOTOLINE_COMMAND_MODULE_FROM_BINDIR);
   }
-  // The module stays loaded until the program ends.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module stays loaded until the program ends. Its functions are bound
+  // when first called, as a program's own libraries are: binding all of them
+  // at once would add about 7 ms to every command.
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) return cannotLoad(std::string("cannot load the command module: ") + dlerror());
   using VersionFunction = const char* (*)();
   using MainFunction = int (*)(int, char**);

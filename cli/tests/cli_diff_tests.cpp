@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cli_test_support.h"
+#include "libPairCompare/libPairCompare.h"
+#include "test_support.h"
 
 using photoline::testkit::runCli;
 using photoline::testkit::ScratchDir;
@@ -47,6 +49,11 @@ TEST(CliDiff, ImagesThatCannotBeComparedWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("d.png")));
 
   EXPECT_EQ(runCli({"diff", dir.file("a.png"), dir.file("missing.png"), dir.file("d.png"), "--threshold", "0"}).exitCode, 1);
+  // Both unreadable: the first one is named, though the two are read at once.
+  const auto neither = runCli({"diff", dir.file("gone.png"), dir.file("missing.png"), dir.file("d.png"), "-t", "0"});
+  EXPECT_EQ(neither.exitCode, 1);
+  EXPECT_NE(neither.out.find("gone.png"), std::string::npos) << neither.out;
+  EXPECT_EQ(neither.out.find("missing.png"), std::string::npos) << neither.out;
   EXPECT_EQ(runCli({"diff", dir.file("a.png"), dir.file("a.png"), dir.file("d.png")}).exitCode, 2);
 }
 
@@ -89,7 +96,8 @@ int literalCountDiffering(cv::Mat first, cv::Mat second, int threshold) {
   return cv::countNonZero(sum > threshold);
 }
 
-// Random pairs of several sizes and layouts: the count agrees with the padded pass.
+// Random pairs of several sizes and layouts: the count agrees with the padded
+// pass, and the file holds the library's picture as the image writer encodes it.
 TEST(CliDiff, CountAgreesWithThePaddedPass) {
   ScratchDir dir;
   cv::RNG rng(11);
@@ -108,6 +116,11 @@ TEST(CliDiff, CountAgreesWithThePaddedPass) {
                              std::to_string(c.threshold)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.json()["differing"].asInt(), literalCountDiffering(a, b, c.threshold)) << c.threshold;
+    cv::Mat picture;
+    ASSERT_EQ(findDifferences(a, b, picture, c.threshold), 0);
+    std::vector<uchar> expected;
+    ASSERT_TRUE(cv::imencode(".png", picture, expected));
+    EXPECT_EQ(photoline::testkit::readFile(dir.file("d.png")), std::string(expected.begin(), expected.end()));
   }
 }
 

@@ -3,24 +3,21 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "cli.h"
 #include "cli_test_support.h"
+#include "format_writers.h"
 
 using photoline::testkit::readFile;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;
 using photoline::testkit::ScratchDir;
+using photoline::testkit::writeBytes;
 
 namespace {
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The commands that read one photo, each as it reads it.
 std::vector<std::string> photoCommands() {

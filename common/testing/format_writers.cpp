@@ -12,14 +12,10 @@
 
 namespace photoline::testkit {
 
-void writeBytes(const std::string& path, const Bytes& bytes) {
+bool writeBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
+  return static_cast<bool>(out.flush());
 }
 
 Bytes bytesOf(const std::string& path) {

@@ -7,13 +7,15 @@
 
 #include <opencv2/core.hpp>
 
+#include "bad_images.h"
+
 namespace photoline::testkit {
 
 using Bytes = std::vector<unsigned char>;
 
-// The file at path holds exactly these bytes (created or truncated).
-void writeBytes(const std::string& path, const Bytes& bytes);
-void writeText(const std::string& path, const std::string& text);
+// The file at path holds exactly these bytes (created or truncated); false
+// when it cannot be written. bad_images.h has the form that takes a string.
+bool writeBytes(const std::string& path, const Bytes& bytes);
 
 // Whole contents of a file (empty when it cannot be read).
 Bytes bytesOf(const std::string& path);

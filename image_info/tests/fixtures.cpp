@@ -18,7 +18,6 @@ using testkit::encode;
 using testkit::iccProfile;
 using testkit::putBigEndian;
 using testkit::readFile;
-using testkit::writeText;
 
 ImageInfo facts(const std::string& path) {
   std::wstring wide = photoline::widenPath(path);
@@ -56,8 +55,20 @@ void expectInitialExceptSize(const ImageInfo& info) {
   for (unsigned char b : info.reserved3) EXPECT_EQ(b, 0);
 }
 
+void expectUnreadable(const ImageInfo& info, int size) {
+  EXPECT_EQ(info.status, 5);
+  EXPECT_EQ(info.width, size);
+  EXPECT_EQ(info.height, size);
+  expectInitialExceptSize(info);
+}
+
+ImageInfo factsOfBytes(const testkit::ScratchDir& dir, const std::string& name, const Bytes& bytes) {
+  testkit::writeBytes(dir.file(name), bytes);
+  return facts(dir.file(name));
+}
+
 FakeExiftool::FakeExiftool() {
-  writeText(dir_.file("exiftool"),
+  writeBytes(dir_.file("exiftool"),
             "#!/bin/sh\n"
             "d=$(dirname \"$0\")\n"
             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/args\"\n"
@@ -67,7 +78,7 @@ FakeExiftool::FakeExiftool() {
   path_.emplace("PATH", testkit::pathWithFirst(dir_.path()));
 }
 
-void FakeExiftool::answer(const std::string& text) { writeText(dir_.file("answer"), text); }
+void FakeExiftool::answer(const std::string& text) { writeBytes(dir_.file("answer"), text); }
 
 bool FakeExiftool::ran() const { return fs::exists(dir_.file("args")); }
 

@@ -15,7 +15,8 @@
 
 namespace photoline::image_info::fixtures {
 
-using testkit::Bytes;
+// The shared test kit's names come with these.
+using namespace testkit;
 
 ImageInfo facts(const std::string& path);
 ProfileInfo profileOf(const std::string& path);
@@ -28,6 +29,13 @@ std::u16string builtInSrgbName();
 // Every field but the size as in an initial record, to check the fields a
 // route must leave alone.
 void expectInitialExceptSize(const ImageInfo& info);
+
+// The record of a file a route cannot read: status 5, both sizes `size` (-1
+// on the image routes, 0 on the raw routes), every other field initial.
+void expectUnreadable(const ImageInfo& info, int size = -1);
+
+// The facts of these bytes, written to a file of this name in dir.
+ImageInfo factsOfBytes(const testkit::ScratchDir& dir, const std::string& name, const Bytes& bytes);
 
 // A stand-in for exiftool on the search path: it records its arguments and
 // prints a chosen answer, so a test sees whether and how the guess ran.

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = photoline::image_info;
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 // ===========================================================================
 // Files that crash, flood or hang a decoder end only the helper that reads
@@ -37,10 +36,7 @@ TEST(Isolation, FilesThatCrashTheImageLibraryAreUnreadable) {
   for (const char* name : {"tall.psd", "wide.psd"}) {
     SCOPED_TRACE(name);
     const ImageInfo info = facts(dir.file(name));
-    EXPECT_EQ(info.status, 5);
-    EXPECT_EQ(info.width, -1);
-    EXPECT_EQ(info.height, -1);
-    expectInitialExceptSize(info);
+    expectUnreadable(info);
     EXPECT_EQ(profileOf(dir.file(name)).status, 5);
   }
   EXPECT_FALSE(exiftool.ran());

@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = photoline::image_info;
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(KeptExiftool, AnswersAsAFreshExiftoolDoes) {
   ScratchDir dir;
@@ -32,7 +31,7 @@ TEST(KeptExiftool, AnswersAsAFreshExiftoolDoes) {
     writeBytes(dir.file(name), defocus);
     paths.push_back(dir.file(name));
   }
-  writeText(dir.file("text.jpg"), "not a picture");
+  writeBytes(dir.file("text.jpg"), "not a picture");
   paths.push_back(dir.file("text.jpg"));
   paths.push_back(dir.file("missing.jpg"));
   for (const auto& path : paths) {

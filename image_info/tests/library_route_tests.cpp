@@ -11,7 +11,6 @@
 namespace {
 
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(ImageLibraryRoute, SampleLayouts) {
   const struct {
@@ -89,7 +88,7 @@ TEST(ImageLibraryRoute, JpegWithoutProfileGetsTheRealGuess) {
 TEST(ImageLibraryRoute, UnreadableFilesGiveStatus5AndNoGuess) {
   ScratchDir dir;
   const Bytes jpeg = bytesOf(samplePath("go-turns-two-280x360.jpeg"));
-  writeBytes(dir.file("zero.jpg"), {});
+  writeBytes(dir.file("zero.jpg"), Bytes{});
   writeBytes(dir.file("png.jpg"), bytesOf(samplePath("smarties.png")));
   writeBytes(dir.file("random.jpg"), Bytes(5000, 0x3C));
   writeBytes(dir.file("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + 100));
@@ -101,10 +100,7 @@ TEST(ImageLibraryRoute, UnreadableFilesGiveStatus5AndNoGuess) {
                            "random.gif"}) {
     SCOPED_TRACE(name);
     const ImageInfo info = facts(dir.file(name));
-    EXPECT_EQ(info.status, 5);
-    EXPECT_EQ(info.width, -1);
-    EXPECT_EQ(info.height, -1);
-    expectInitialExceptSize(info);
+    expectUnreadable(info);
     EXPECT_EQ(info.profile.status, 0);
     EXPECT_TRUE(nameOf(info.profile).empty());
     EXPECT_EQ(profileOf(dir.file(name)).status, 5);
@@ -133,8 +129,7 @@ TEST(ImageLibraryRoute, FormatsWithRunawayLoadersReadGoodFiles) {
   FakeExiftool exiftool;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeBytes(dir.file(c.name), c.bytes);
-    const ImageInfo info = facts(dir.file(c.name));
+    const ImageInfo info = factsOfBytes(dir, c.name, c.bytes);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
@@ -184,12 +179,8 @@ TEST(ImageLibraryRoute, DamagedFilesOfRunawayLoadersGiveStatus5) {
   FakeExiftool exiftool;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeBytes(dir.file(c.name), c.bytes);
-    const ImageInfo info = facts(dir.file(c.name));
-    EXPECT_EQ(info.status, 5);
-    EXPECT_EQ(info.width, -1);
-    EXPECT_EQ(info.height, -1);
-    expectInitialExceptSize(info);
+    const ImageInfo info = factsOfBytes(dir, c.name, c.bytes);
+    expectUnreadable(info);
     EXPECT_EQ(profileOf(dir.file(c.name)).status, 5);
   }
   EXPECT_FALSE(exiftool.ran());
@@ -213,8 +204,7 @@ TEST(ImageLibraryRoute, CutRawPsdAndPictPixelsStillGiveTheHeaderSize) {
   FakeExiftool exiftool;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeBytes(dir.file(c.name), c.bytes);
-    const ImageInfo info = facts(dir.file(c.name));
+    const ImageInfo info = factsOfBytes(dir, c.name, c.bytes);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);

@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = photoline::image_info;
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(Paths, SpecialCharactersReachEveryReaderAndExiftoolUnchanged) {
   ScratchDir dir;

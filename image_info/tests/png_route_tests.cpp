@@ -9,7 +9,6 @@
 namespace {
 
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(PngRoute, RgbaWithoutProfile) {
   ScratchDir dir;
@@ -90,7 +89,7 @@ TEST(PngRoute, EmbeddedProfileThroughBothExports) {
 TEST(PngRoute, UnreadableFiles) {
   ScratchDir dir;
   const Bytes png = bytesOf(samplePath("smarties.png"));
-  writeBytes(dir.file("zero.png"), {});
+  writeBytes(dir.file("zero.png"), Bytes{});
   writeBytes(dir.file("jpeg.png"), bytesOf(samplePath("rocket.jpg")));
   writeBytes(dir.file("random.png"), Bytes(3000, 0xA7));
   writeBytes(dir.file("cut-in-header.png"), Bytes(png.begin(), png.begin() + 20));
@@ -98,9 +97,7 @@ TEST(PngRoute, UnreadableFiles) {
   for (const char* name : {"zero.png", "jpeg.png", "random.png", "cut-in-header.png"}) {
     SCOPED_TRACE(name);
     const ImageInfo info = facts(dir.file(name));
-    EXPECT_EQ(info.status, 5);
-    EXPECT_EQ(info.width, -1);
-    expectInitialExceptSize(info);
+    expectUnreadable(info);
     // ProfileName: no profile, but done.
     const ProfileInfo profile = profileOf(dir.file(name));
     EXPECT_EQ(profile.status, 0);

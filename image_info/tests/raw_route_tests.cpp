@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(DngRoute, SizeFromTheProbeAndNothingElse) {
   ScratchDir dir;
@@ -34,15 +33,12 @@ TEST(DngRoute, SizeFromTheProbeAndNothingElse) {
 
 TEST(DngRoute, UnreadableDngIsStatus5) {
   ScratchDir dir;
-  writeBytes(dir.file("zero.dng"), {});
+  writeBytes(dir.file("zero.dng"), Bytes{});
   writeBytes(dir.file("random.dng"), Bytes(4000, 0x99));
   for (const char* name : {"missing.dng", "zero.dng", "random.dng"}) {
     SCOPED_TRACE(name);
     const ImageInfo info = facts(dir.file(name));
-    EXPECT_EQ(info.width, 0);
-    EXPECT_EQ(info.height, 0);
-    expectInitialExceptSize(info);
-    EXPECT_EQ(info.status, 5);
+    expectUnreadable(info, 0);
   }
 }
 
@@ -87,16 +83,13 @@ TEST(RawRoute, OpensWithLibRawAndReadsTheEmbeddedProfile) {
 TEST(RawRoute, FileLibRawCannotOpen) {
   ScratchDir dir;
   writeBytes(dir.file("random.cr2"), Bytes(4000, 0x5A));
-  writeBytes(dir.file("zero.nef"), {});
+  writeBytes(dir.file("zero.nef"), Bytes{});
   ASSERT_TRUE(cv::imwrite(dir.file("photo.png"), gradient(8, 8, CV_8UC3)));
   fs::rename(dir.file("photo.png"), dir.file("photo.tga"));
   for (const char* name : {"random.cr2", "zero.nef", "photo.tga", "missing.cr2"}) {
     SCOPED_TRACE(name);
     const ImageInfo info = facts(dir.file(name));
-    EXPECT_EQ(info.width, 0);
-    EXPECT_EQ(info.height, 0);
-    expectInitialExceptSize(info);
-    EXPECT_EQ(info.status, 5);
+    expectUnreadable(info, 0);
     const ProfileInfo profile = profileOf(dir.file(name));
     EXPECT_EQ(profile.status, 0);
     EXPECT_TRUE(nameOf(profile).empty());

@@ -12,7 +12,6 @@ namespace {
 
 namespace pf = photoline::image_info;
 using namespace photoline::image_info::fixtures;
-using namespace photoline::testkit;
 
 TEST(FormatFromExtension, PicksTheRouteByTheLastExtension) {
   const struct {

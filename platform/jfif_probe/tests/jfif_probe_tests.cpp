@@ -60,7 +60,7 @@ TEST(JfifProbe, ReassemblesTheProfileFromItsSegments) {
 TEST(JfifProbe, FilesThatAreNoJpeg) {
   ScratchDir dir;
   const Bytes jpeg = bytesOf(samplePath("rocket.jpg"));
-  writeBytes(dir.file("zero.jpg"), {});
+  writeBytes(dir.file("zero.jpg"), Bytes{});
   writeBytes(dir.file("png.jpg"), bytesOf(samplePath("smarties.png")));
   writeBytes(dir.file("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + 300));  // inside the ICC segment
   writeBytes(dir.file("bad-length.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0x00, 0x01, 0xFF, 0xC0});

@@ -13,18 +13,17 @@
 #include "alphaverdict.h"
 #include "bad_images.h"
 #include "test_support.h"
+#include "unwritable_places.h"
 
-using photoline::testkit::readFile;
-using photoline::testkit::ScratchDir;
+using namespace photoline::testkit;
 namespace av = photoline::alphaverdict;
 
 namespace {
 
-using ProgramRun = photoline::testkit::CapturedRun;
-using photoline::testkit::kExitMinusOne;
+CapturedRun alphaverdict(const std::vector<std::string>& args) { return runWithArgs(ALPHAVERDICT_PROGRAM, args); }
 
-ProgramRun alphaverdict(const std::vector<std::string>& args) { return photoline::testkit::runWithArgs(ALPHAVERDICT_PROGRAM, args); }
-
+// The usage text as retouchers see it, written out here on purpose: a change
+// to the program's copy fails the tests instead of passing with it.
 const std::string kUsage =
     "use this script to check a pair alpha and red/blue trimap\n"
     "usage: alphaverdict.exe alpha_img trimap_img output_file\n"
@@ -184,7 +183,7 @@ TEST(Alphaverdict, VerdictsAsExitCodeAndJson) {
   for (const VerdictCase& c : verdictCases()) {
     SCOPED_TRACE(c.name);
     const Pair p = writePair(dir, c.alpha, paint(c.labels), "case" + std::to_string(index++));
-    const ProgramRun run = alphaverdict({p.alpha, p.trimap, p.output});
+    const CapturedRun run = alphaverdict({p.alpha, p.trimap, p.output});
     EXPECT_EQ(run.exitCode, c.expected);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readFile(p.output), expectedJson(c.expected));
@@ -216,13 +215,13 @@ TEST(Alphaverdict, TrimapLayoutsAndSizes) {
   p = writePair(dir, squareAlpha(), paint(matchingLabels()), "greyalpha");
   ASSERT_TRUE(writeGreyAlphaPng(p.trimap, greyAlpha));
   ASSERT_EQ(cv::imread(p.trimap, cv::IMREAD_UNCHANGED).channels(), 4);
-  const ProgramRun greyPlusAlpha = alphaverdict({p.alpha, p.trimap, p.output});
+  const CapturedRun greyPlusAlpha = alphaverdict({p.alpha, p.trimap, p.output});
   EXPECT_EQ(greyPlusAlpha.exitCode, 8);
   EXPECT_EQ(readFile(p.output), expectedJson(8));
 
   // A grey trimap has no red or blue: refused, no file.
   p = writePair(dir, squareAlpha(), matchingLabels(), "grey");
-  const ProgramRun grey = alphaverdict({p.alpha, p.trimap, p.output});
+  const CapturedRun grey = alphaverdict({p.alpha, p.trimap, p.output});
   EXPECT_EQ(grey.exitCode, kExitMinusOne);
   EXPECT_EQ(grey.out, kWrongTrimap);
   EXPECT_FALSE(std::filesystem::exists(p.output));
@@ -253,7 +252,7 @@ TEST(Alphaverdict, InputsThatCannotBeUsed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const ProgramRun run = alphaverdict(c.args);
+    const CapturedRun run = alphaverdict(c.args);
     EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, c.message);
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -270,7 +269,7 @@ TEST(Alphaverdict, OutputFileIsReplacedWhole) {
   const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   std::ofstream("output.txt") << "an earlier, much longer result that must disappear entirely\n";
-  const ProgramRun run = alphaverdict({p.alpha, p.trimap});
+  const CapturedRun run = alphaverdict({p.alpha, p.trimap});
   ASSERT_EQ(::chdir(here.c_str()), 0);
   EXPECT_EQ(run.exitCode, 8);
   EXPECT_EQ(readFile(dir.file("output.txt")),
@@ -285,34 +284,17 @@ TEST(Alphaverdict, AVerdictThatCannotBeWrittenIsAFailure) {
   cv::Mat labels = matchingLabels();
   labels.at<uchar>(60, 60) = 0;
   const Pair p = writePair(dir, squareAlpha(), paint(labels));
-  struct Case {
-    std::string output, reason;
-  };
-  std::vector<Case> cases = {{dir.file("missing/out.json"), "No such file or directory"},
-                             {p.alpha + "/out.json", "Not a directory"}};
-  const std::string device = photoline::testkit::fullDevice(dir, "full.json");
-  if (!device.empty()) cases.push_back({device, "No space left on device"});
-  photoline::testkit::TmpfsMount disk("size=64k");
-  if (disk.available()) {
-    std::ofstream(disk.file("old.json")) << expectedJson(0);
-    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
-    cases.push_back({disk.file("old.json"), "No space left on device"});
-  } else {
-    std::printf("full-disk case not run: %s\n", disk.why().c_str());
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const ProgramRun run = alphaverdict({p.alpha, p.trimap, c.output});
+  const UnwritablePlaces unwritable(dir, p.alpha, "out.json", "old.json", expectedJson(0));
+  for (const auto& c : unwritable.places()) {
+    SCOPED_TRACE(c.path);
+    const CapturedRun run = alphaverdict({p.alpha, p.trimap, c.path});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
-    EXPECT_EQ(run.out, "cannot write " + c.output + ": " + c.reason);
+    EXPECT_EQ(run.out, "cannot write " + c.path + ": " + c.reason);
   }
-  if (disk.available()) {
-    EXPECT_EQ(readFile(disk.file("old.json")), expectedJson(0));  // the earlier verdict, untouched
-    for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
-      EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  if (!unwritable.fullDiskFile().empty()) {
+    EXPECT_EQ(readFile(unwritable.fullDiskFile()), expectedJson(0));  // the earlier verdict, untouched
   }
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  unwritable.expectNoScratchLeft();
 }
 
 // Headers out of range make OpenCV throw while decoding: such a file is one
@@ -321,25 +303,25 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const Pair good = writePair(dir, squareAlpha(), paint(matchingLabels()));
   const std::string out = dir.file("out.json");
-  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+  for (const std::string& bad : writeHeadersOutOfRange(dir.path())) {
     SCOPED_TRACE(bad);
-    const ProgramRun asTrimap = alphaverdict({good.alpha, bad, out});
+    const CapturedRun asTrimap = alphaverdict({good.alpha, bad, out});
     EXPECT_EQ(asTrimap.exitCode, kExitMinusOne);
     EXPECT_EQ(asTrimap.out, kWrongTrimap);
-    const ProgramRun asAlpha = alphaverdict({bad, good.trimap, out});
+    const CapturedRun asAlpha = alphaverdict({bad, good.trimap, out});
     EXPECT_EQ(asAlpha.exitCode, kExitMinusOne);
     EXPECT_EQ(asAlpha.out, "wrong alpha input, the alpha image cannot be read");
     EXPECT_FALSE(std::filesystem::exists(out));
   }
   // A 30000 x 30000 16-bit PNG asks for 7.2 GB at once: under a 2 GB limit
   // the allocation fails inside OpenCV.
-  if (photoline::testkit::builtWithAddressSanitizer()) {
+  if (builtWithAddressSanitizer()) {
     std::printf("memory-limit case not run: AddressSanitizer cannot run under an address-space limit\n");
     return;
   }
   const std::string png = dir.file("huge.png");
-  ASSERT_TRUE(photoline::testkit::writeBytes(png, photoline::testkit::truncatedHugePng()));
-  const auto run = photoline::testkit::runCaptured({ALPHAVERDICT_PROGRAM, good.alpha, png, out}, 2048ull << 20);
+  ASSERT_TRUE(writeBytes(png, truncatedHugePng()));
+  const auto run = runCaptured({ALPHAVERDICT_PROGRAM, good.alpha, png, out}, 2048ull << 20);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitCode, kExitMinusOne);
   EXPECT_EQ(run.out, kWrongTrimap);
@@ -348,7 +330,7 @@ TEST(Alphaverdict, ImagesTheDecoderRefusesAreUnreadable) {
 
 TEST(Alphaverdict, HelpPrintsTheUsage) {
   for (const char* flag : {"--help", "-h"}) {
-    const ProgramRun run = alphaverdict({flag});
+    const CapturedRun run = alphaverdict({flag});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, kUsage + av::kHelpDetails);
   }

@@ -13,17 +13,14 @@
 #include "cornertally.h"
 #include "bad_images.h"
 #include "test_support.h"
+#include "unwritable_places.h"
 
-using photoline::testkit::readFile;
-using photoline::testkit::ScratchDir;
+using namespace photoline::testkit;
 namespace ct = photoline::cornertally;
 
 namespace {
 
-using ProgramRun = photoline::testkit::CapturedRun;
-using photoline::testkit::kExitMinusOne;
-
-ProgramRun cornertally(const std::vector<std::string>& args) { return photoline::testkit::runWithArgs(CORNERTALLY_PROGRAM, args); }
+CapturedRun cornertally(const std::vector<std::string>& args) { return runWithArgs(CORNERTALLY_PROGRAM, args); }
 
 // What stands between the sum and the level: the time, which varies.
 std::string withoutTime(const std::string& out) {
@@ -77,7 +74,7 @@ TEST(Cornertally, CountsLevelAndJson) {
     SCOPED_TRACE(c.name);
     const std::string mask = dir.file("mask.png"), json = dir.file("result.json");
     cv::imwrite(mask, c.mask);
-    const ProgramRun run = cornertally({mask, json});
+    const CapturedRun run = cornertally({mask, json});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(withoutTime(run.out), "\n error = 2.000000" + c.contours + "\nsum points = " + std::to_string(c.count) +
                                         "\n time" + c.level);
@@ -101,38 +98,23 @@ TEST(Cornertally, AResultThatCannotBeWrittenIsAFailure) {
   const std::string mask = dir.file("mask.png"), junk = dir.file("junk.png");
   cv::imwrite(mask, rectangleMask());
   std::ofstream(junk) << "not an image";
-  struct Case {
-    std::string output, reason;
-  };
-  std::vector<Case> cases = {{dir.file("missing/result.json"), "No such file or directory"},
-                             {mask + "/result.json", "Not a directory"}};
-  const std::string device = photoline::testkit::fullDevice(dir, "full.json");
-  if (!device.empty()) cases.push_back({device, "No space left on device"});
-  photoline::testkit::TmpfsMount disk("size=64k");
   const std::string earlier = "{\"ErrorMessage\":\"\",\"Auto_NumberOfConner\":7}";
-  if (disk.available()) {
-    std::ofstream(disk.file("old.json")) << earlier;
-    ASSERT_TRUE(photoline::testkit::fillFilesystem(disk.path()));
-    cases.push_back({disk.file("old.json"), "No space left on device"});
-  } else {
-    std::printf("full-disk case not run: %s\n", disk.why().c_str());
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const std::string failure = "\ncannot write " + c.output + ": " + c.reason;
-    const ProgramRun counted = cornertally({mask, c.output});
+  const UnwritablePlaces unwritable(dir, mask, "result.json", "old.json", earlier);
+  for (const auto& c : unwritable.places()) {
+    SCOPED_TRACE(c.path);
+    const std::string failure = "\ncannot write " + c.path + ": " + c.reason;
+    const CapturedRun counted = cornertally({mask, c.path});
     EXPECT_EQ(counted.exitCode, kExitMinusOne);
     EXPECT_EQ(withoutTime(counted.out), "\n error = 2.000000\n auto error = 3.533126\n old size = 296; new size = 4"
                                         "\nsum points = 4\n time" + failure);
-    const ProgramRun unreadable = cornertally({junk, c.output});
+    const CapturedRun unreadable = cornertally({junk, c.path});
     EXPECT_EQ(unreadable.exitCode, kExitMinusOne);
     EXPECT_EQ(unreadable.out, "can not read image" + failure);
   }
-  if (disk.available()) {
-    EXPECT_EQ(readFile(disk.file("old.json")), earlier);
+  if (!unwritable.fullDiskFile().empty()) {
+    EXPECT_EQ(readFile(unwritable.fullDiskFile()), earlier);
   }
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  unwritable.expectNoScratchLeft();
 }
 
 // Headers out of range make OpenCV throw while decoding: such a mask cannot
@@ -141,23 +123,23 @@ TEST(Cornertally, MasksTheDecoderRefusesAreUnreadable) {
   ScratchDir dir;
   const std::string json = dir.file("result.json");
   const std::string unreadable = "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}";
-  for (const std::string& bad : photoline::testkit::writeHeadersOutOfRange(dir.path())) {
+  for (const std::string& bad : writeHeadersOutOfRange(dir.path())) {
     SCOPED_TRACE(bad);
-    const ProgramRun run = cornertally({bad, json});
+    const CapturedRun run = cornertally({bad, json});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, "can not read image");
     EXPECT_EQ(readFile(json), unreadable);
   }
-  if (photoline::testkit::builtWithAddressSanitizer()) {
+  if (builtWithAddressSanitizer()) {
     std::printf("memory-limit case not run: AddressSanitizer cannot run under an address-space limit\n");
     return;
   }
   // Read as grey the 16-bit PNG still needs its 30000 x 30000 grey plane; a
   // 256 MB limit leaves too little for it.
   const std::string png = dir.file("huge.png");
-  ASSERT_TRUE(photoline::testkit::writeBytes(png, photoline::testkit::truncatedHugePng()));
+  ASSERT_TRUE(writeBytes(png, truncatedHugePng()));
   std::filesystem::remove(json);
-  const auto run = photoline::testkit::runCaptured({CORNERTALLY_PROGRAM, png, json}, 256ull << 20);
+  const auto run = runCaptured({CORNERTALLY_PROGRAM, png, json}, 256ull << 20);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitCode, kExitMinusOne);
   EXPECT_EQ(run.out.rfind("can not read image"), run.out.size() - std::string("can not read image").size()) << run.out;
@@ -169,7 +151,7 @@ TEST(Cornertally, HelpPrintsTheUsage) {
   const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   for (const char* flag : {"--help", "-h"}) {
-    const ProgramRun run = cornertally({flag});
+    const CapturedRun run = cornertally({flag});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, ct::kUsage);
   }
@@ -183,14 +165,14 @@ TEST(Cornertally, UnreadableMask) {
   std::ofstream(junk) << "not an image";
   for (const std::string& mask : {junk, dir.file("none.png")}) {
     SCOPED_TRACE(mask);
-    const ProgramRun run = cornertally({mask, json});
+    const CapturedRun run = cornertally({mask, json});
     EXPECT_EQ(run.exitCode, kExitMinusOne);
     EXPECT_EQ(run.out, "can not read image");
     EXPECT_EQ(readFile(json), "{\"ErrorMessage\":\"cannot read image file\",\"Auto_NumberOfConner\":\"\"}");
     std::filesystem::remove(json);
   }
   // Without an output path nothing is written anywhere.
-  const ProgramRun bare = cornertally({junk});
+  const CapturedRun bare = cornertally({junk});
   EXPECT_EQ(bare.exitCode, kExitMinusOne);
   EXPECT_EQ(bare.out, "can not read image");
 }
@@ -204,10 +186,10 @@ TEST(Cornertally, WithoutOutputPathTheCountIsPrintedAndTheUsageGiven) {
       "\nusage: cornertally [mask_path [output_path]]";
   const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  const ProgramRun byDefault = cornertally({});          // reads mask//1.png
-  const ProgramRun maskOnly = cornertally({"mask/1.png"});
+  const CapturedRun byDefault = cornertally({});          // reads mask//1.png
+  const CapturedRun maskOnly = cornertally({"mask/1.png"});
   ASSERT_EQ(::chdir(here.c_str()), 0);
-  for (const ProgramRun& run : {byDefault, maskOnly}) {
+  for (const CapturedRun& run : {byDefault, maskOnly}) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(withoutTime(run.out), "\n error = 2.000000\n auto error = 3.533126\n old size = 296; new size = 4"
                                     "\nsum points = 4\n time" + note + "\nLevelOne");
