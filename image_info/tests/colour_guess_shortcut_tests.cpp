@@ -14,6 +14,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "bad_images.h"
 #include "fixtures.h"
 #include "image_info.h"
 
@@ -228,7 +229,7 @@ TEST(ColorGuessShortcut, SamplesTakenAsPlainAreSilentInTheRealExiftool) {
 class CountingExiftool {
  public:
   CountingExiftool() {
-    writeText(dir_.file("exiftool"), "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n");
+    writeBytes(dir_.file("exiftool"), "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n");
     fs::permissions(dir_.file("exiftool"), fs::perms::owner_all);
     path_.emplace("PATH", pathWithFirst(dir_.path()));
   }
@@ -265,7 +266,7 @@ TEST(ColorGuessShortcut, ExiftoolIsNotStartedForPlainFilesUnlessConfigured) {
 
   // A user configuration may define tags of its own: every file is asked about.
   ScratchDir configured;
-  writeText(configured.file(".ExifTool_config"), "1;\n");
+  writeBytes(configured.file(".ExifTool_config"), "1;\n");
   {
     ScopedEnv variable("EXIFTOOL_HOME", configured.path());
     facts(dir.file("plain.jpg"));
@@ -276,7 +277,7 @@ TEST(ColorGuessShortcut, ExiftoolIsNotStartedForPlainFilesUnlessConfigured) {
   }
   EXPECT_EQ(exiftool.calls(dir.file("plain.jpg")), 1u);
   EXPECT_EQ(exiftool.calls(dir.file("plain.png")), 1u);
-  writeText(exiftool.folder() + "/.ExifTool_config", "1;\n");
+  writeBytes(exiftool.folder() + "/.ExifTool_config", "1;\n");
   facts(dir.file("plain.jpg"));
   EXPECT_EQ(exiftool.calls(dir.file("plain.jpg")), 2u);
 }
