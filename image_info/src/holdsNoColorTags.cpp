@@ -30,32 +30,15 @@
 #include <string>
 
 #include "common/file_reader.h"
+#include "common/jpeg_markers.h"
 #include "image_info.h"
 
 namespace photoline::image_info {
 namespace {
 
-constexpr int kMarkerPrefix = 0xFF;
-constexpr int kStartOfImage = 0xD8;
-constexpr int kEndOfImage = 0xD9;
-constexpr int kStartOfScan = 0xDA;
-constexpr int kQuantTables = 0xDB;
-constexpr int kHuffmanTables = 0xC4;
-constexpr int kRestartInterval = 0xDD;
-constexpr int kComment = 0xFE;
-constexpr int kApp0 = 0xE0;
-constexpr int kFirstFrameMarker = 0xC0;
-constexpr int kLastFrameMarker = 0xCF;
-constexpr int kJpegExtension = 0xC8;
-constexpr int kArithmeticConditioning = 0xCC;
-constexpr int kFirstRestart = 0xD0;
-constexpr int kLastRestart = 0xD7;
-constexpr int kStuffedZero = 0x00;
+using namespace photoline::jpeg;
 
-bool frameHeader(int marker) {
-  return marker >= kFirstFrameMarker && marker <= kLastFrameMarker && marker != kHuffmanTables &&
-         marker != kJpegExtension && marker != kArithmeticConditioning;
-}
+constexpr int kStuffedZero = 0x00;
 
 // The segment's length field (it counts its own two bytes); -1 at the end.
 int segmentLength(FileReader& file) {
@@ -118,7 +101,7 @@ bool plainJpeg(FileReader& file) {
       if (marker < 0) return false;
       continue;
     }
-    if (frameHeader(marker)) {
+    if (isFrameHeader(marker)) {
       // Precision, height, width, then the component count at 5; 3 bytes each.
       if (sawFrame || !exactHeader(file, payload, 5, 6, 3)) return false;
       sawFrame = true;
