@@ -37,10 +37,12 @@ struct CrCbTable {
   }
 };
 
-// Float HSV (H in degrees) of some rows, in place as the whole image would be.
-void floatHsv(const cv::Mat& rows, cv::Mat& hsv) {
-  rows.convertTo(hsv, CV_32FC3);
-  cv::cvtColor(hsv, hsv, cv::COLOR_BGR2HSV);
+// Float HSV (H in degrees) of some rows, as the whole image would be. The
+// float BGR goes to a buffer of its own: converted in place, cvtColor would
+// first copy its input.
+void floatHsv(const cv::Mat& rows, cv::Mat& floatBgr, cv::Mat& hsv) {
+  rows.convertTo(floatBgr, CV_32FC3);
+  cv::cvtColor(floatBgr, hsv, cv::COLOR_BGR2HSV);
 }
 
 // The scale and shift with which cv::normalize stretches [smin, smax] onto
@@ -96,12 +98,41 @@ void markSkin(const cv::Mat& bgrRows, const cv::Mat& crcb, const cv::Mat& hsv, c
   }
 }
 
+// The first two rules alone: 255 where the RGB and CrCb rules hold, else 0.
+// True when some pixel passes them.
+bool markColourSkin(const cv::Mat& bgrRows, const cv::Mat& crcb, cv::Mat& maskRows) {
+  static const CrCbTable crcbRule;
+  bool any = false;
+  for (int y = 0; y < bgrRows.rows; ++y) {
+    const cv::Vec3b* bgr = bgrRows.ptr<cv::Vec3b>(y);
+    const cv::Vec3b* ycc = crcb.ptr<cv::Vec3b>(y);
+    uchar* out = maskRows.ptr<uchar>(y);
+    for (int x = 0; x < bgrRows.cols; ++x) {
+      const bool skin = isSkinRgb(bgr[x][2], bgr[x][1], bgr[x][0]) && crcbRule.skin[ycc[x][1]][ycc[x][2]];
+      out[x] = skin ? 255 : 0;
+      any |= skin;
+    }
+  }
+  return any;
+}
+
+// The hue rule on the pixels the first two rules left marked.
+void keepSkinHue(const cv::Mat& hsv, cv::Mat& maskRows) {
+  for (int y = 0; y < maskRows.rows; ++y) {
+    const cv::Vec3f* hue = hsv.ptr<cv::Vec3f>(y);
+    uchar* out = maskRows.ptr<uchar>(y);
+    for (int x = 0; x < maskRows.cols; ++x)
+      if (out[x] != 0 && !isSkinHue(hue[x][0])) out[x] = 0;
+  }
+}
+
 // The whole image at once: what an image the strips cannot take gets.
 cv::Mat wholeSkinMask(const cv::Mat& image) {
   cv::Mat crcb;
   cv::cvtColor(image, crcb, cv::COLOR_BGR2YCrCb);
-  cv::Mat hsv;
-  floatHsv(image, hsv);
+  cv::Mat floatBgr, hsv;
+  floatHsv(image, floatBgr, hsv);
+  floatBgr.release();
   cv::normalize(hsv, hsv, 0, 255, cv::NORM_MINMAX, CV_32FC3);
   cv::Mat mask(image.size(), CV_8UC1);
   markSkin(image, crcb, hsv, mask);
@@ -115,10 +146,10 @@ cv::Mat skinMask(const cv::Mat& image) {
 
   // The extremes of all three HSV channels over the whole image.
   const int strip = stripRows(image.cols);
-  cv::Mat hsv, crcb;
+  cv::Mat floatBgr, hsv, crcb;
   double smin = 0, smax = 0;
   for (int top = 0; top < image.rows; top += strip) {
-    floatHsv(image.rowRange(top, std::min(top + strip, image.rows)), hsv);
+    floatHsv(image.rowRange(top, std::min(top + strip, image.rows)), floatBgr, hsv);
     double lo = 0, hi = 0;
     cv::minMaxIdx(hsv, &lo, &hi);
     smin = top == 0 ? lo : std::min(smin, lo);
@@ -127,15 +158,26 @@ cv::Mat skinMask(const cv::Mat& image) {
   double scale = 1, shift = 0;
   if (!stretchFactors(smin, smax, scale, shift)) return wholeSkinMask(image);
 
-  cv::Mat mask(image.size(), CV_8UC1);
-  for (int top = 0; top < image.rows; top += strip) {
-    const cv::Range rows(top, std::min(top + strip, image.rows));
+  // Groups of rows: the colour rules first; the float HSV only where some
+  // pixel passed them. The last strip's HSV is still there from the first
+  // pass. A group starts a multiple of 64 rows from the top, so its floats are
+  // stretched in the vector blocks of the whole image too.
+  floatBgr.release();
+  const int lastTop = (image.rows - 1) / strip * strip;
+  cv::Mat mask(image.size(), CV_8UC1), groupBgr, groupHsv, stretched;
+  for (int top = 0; top < image.rows; top += kRowGrain) {
+    const cv::Range rows(top, std::min(top + kRowGrain, image.rows));
     const cv::Mat bgr = image.rowRange(rows);
-    floatHsv(bgr, hsv);
-    hsv.convertTo(hsv, CV_32FC3, scale, shift);
     cv::cvtColor(bgr, crcb, cv::COLOR_BGR2YCrCb);
     cv::Mat maskRows = mask.rowRange(rows);
-    markSkin(bgr, crcb, hsv, maskRows);
+    if (!markColourSkin(bgr, crcb, maskRows)) continue;
+    if (top >= lastTop) {
+      hsv.rowRange(top - lastTop, rows.end - lastTop).convertTo(stretched, CV_32FC3, scale, shift);
+    } else {
+      floatHsv(bgr, groupBgr, groupHsv);
+      groupHsv.convertTo(stretched, CV_32FC3, scale, shift);
+    }
+    keepSkinHue(stretched, maskRows);
   }
   return mask;
 }

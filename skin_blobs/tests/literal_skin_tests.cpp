@@ -42,6 +42,23 @@ TEST(SkinMaskStrips, RandomPicturesOfManySizes) {
   expectSameMask(cv::Mat(90, 90, CV_8UC3, cv::Scalar(90, 120, 200)), "one colour");
 }
 
+TEST(SkinMaskStrips, SkinInSomeRowsOfAPlainBackground) {
+  // Rows without a skin-coloured pixel skip the hue; the rest must still get
+  // the whole image's stretch. One strip, two (the last one short), several.
+  cv::RNG rng(8);
+  const cv::Size sizes[] = {{300, 700}, {1000, 1100}, {4099, 400}};
+  for (const cv::Size& size : sizes) {
+    cv::Mat image(size, CV_8UC3, cv::Scalar(245, 245, 245));
+    const int bands[][2] = {{0, 20}, {size.height / 2, 70}, {size.height - 30, 30}};
+    for (const auto& band : bands) {
+      cv::Mat rows = image(cv::Rect(size.width / 4, band[0], size.width / 3, band[1]));
+      rng.fill(rows, cv::RNG::NORMAL, cv::Scalar(120, 150, 200), cv::Scalar(25, 25, 25));
+    }
+    image(cv::Rect(0, size.height / 3, 5, 5)).setTo(cv::Scalar(255, 0, 40));  // hue near 360 sets the stretch
+    expectSameMask(image, std::to_string(size.width) + "x" + std::to_string(size.height));
+  }
+}
+
 TEST(SkinMaskStrips, RealPhotos) {
   for (const char* name : {"astronaut.png", "plant.jpg", "rocket.jpg", "smarties.png", "go-turns-two-280x360.jpeg"}) {
     const cv::Mat photo = cv::imread(photoline::testkit::samplePath(name), cv::IMREAD_COLOR);
