@@ -72,6 +72,8 @@ TEST(Launcher, AMissingOrBrokenModuleIsSaidNeverACrash) {
       {"a program under the module's name", aProgram, "lib", 1, "cannot load the command module: "},
       {"another library under the module's name", standardLibrary.dli_fname, "bin", 1,
        "the file is not a photoline command module: "},
+      {"a module of another version", OTHER_VERSION_MODULE, "lib", 1,
+       "the command module "},
       {"the module in the install's library folder", builtModule.string(), "lib", 0, ""},
   };
   for (const Case& c : cases) {

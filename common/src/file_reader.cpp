@@ -129,6 +129,18 @@ std::size_t FileReader::read(void* out, std::size_t count) {
   return done;
 }
 
+bool FileReader::skipPast(unsigned char byte) {
+  for (;;) {
+    const void* found = std::memchr(buffer_ + next_, byte, filled_ - next_);
+    if (found != nullptr) {
+      next_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - buffer_) + 1;
+      return true;
+    }
+    if (refillAndTake() < 0) return false;
+    --next_;  // the byte taken is searched with the rest
+  }
+}
+
 std::size_t FileReader::readItems(void* out, std::size_t size, std::size_t count) {
   if (size == 0 || count == 0) return 0;
   if (count > std::numeric_limits<std::size_t>::max() / size) {

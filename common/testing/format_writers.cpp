@@ -1,9 +1,11 @@
 #include "format_writers.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <zlib.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "test_support.h"
@@ -65,6 +67,41 @@ Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
   }
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+Bytes withSegment(const Bytes& jpeg, int marker, const Bytes& payload, bool afterFirst) {
+  std::size_t at = 2;
+  if (afterFirst && jpeg.size() >= 6) at = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+  const std::size_t length = payload.size() + 2;
+  Bytes segment = {0xFF, static_cast<unsigned char>(marker), static_cast<unsigned char>(length >> 8),
+                   static_cast<unsigned char>(length)};
+  segment.insert(segment.end(), payload.begin(), payload.end());
+  Bytes out = jpeg;
+  out.insert(out.begin() + static_cast<long>(std::min(at, out.size())), segment.begin(), segment.end());
+  return out;
+}
+
+Bytes withPngChunk(const Bytes& png, const std::string& type, const Bytes& data) {
+  constexpr std::size_t kAfterHeader = 8 + 12 + 13;  // signature, then IHDR with its 13 bytes
+  Bytes chunk = {static_cast<unsigned char>(data.size() >> 24), static_cast<unsigned char>(data.size() >> 16),
+                 static_cast<unsigned char>(data.size() >> 8), static_cast<unsigned char>(data.size())};
+  chunk.insert(chunk.end(), type.begin(), type.end());
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  chunk.insert(chunk.end(), {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                             static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)});
+  Bytes out = png;
+  out.insert(out.begin() + static_cast<long>(std::min(kAfterHeader, out.size())), chunk.begin(), chunk.end());
+  return out;
+}
+
+Bytes exifWithColorSpace() {
+  return {'E', 'x', 'i', 'f', 0, 0,
+          'I', 'I', 42, 0, 8, 0, 0, 0,                    // TIFF header, IFD0 at 8
+          1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 26, 0, 0, 0,  // one entry: the Exif directory at 26
+          0, 0, 0, 0,                                     // no next directory
+          1, 0, 0x01, 0xA0, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // one entry: ColorSpace, SHORT, 1
+          0, 0, 0, 0};
 }
 
 Bytes iccChunk(const Bytes& icc, std::size_t from, std::size_t to, int sequence, int count) {

@@ -35,6 +35,18 @@ Bytes iccProfile(const wchar_t* description = nullptr);
 // A JPEG with the given APP2 segments inserted right after its SOI marker.
 Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads);
 
+// A JPEG with a segment of `marker` inserted after its SOI marker, or after
+// its first segment (the JFIF APP0 a writer puts first) when afterFirst.
+Bytes withSegment(const Bytes& jpeg, int marker, const Bytes& payload, bool afterFirst = false);
+
+// A PNG with a chunk of `type` (4 letters, its CRC computed) inserted right
+// after its IHDR chunk.
+Bytes withPngChunk(const Bytes& png, const std::string& type, const Bytes& data);
+
+// An APP1 Exif payload whose Exif directory holds ColorSpace 1 (sRGB), in
+// the little-endian TIFF form.
+Bytes exifWithColorSpace();
+
 // The APP2 payload carrying bytes [from, to) of an ICC profile as chunk
 // `sequence` of `count`.
 Bytes iccChunk(const Bytes& icc, std::size_t from, std::size_t to, int sequence, int count);

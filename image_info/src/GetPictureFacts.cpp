@@ -42,7 +42,9 @@ ImageInfo GetPictureFacts(wchar_t* path) {
     info.status = 0;
   }
 
+  // exiftool is not asked about a file that cannot hold what it looks for:
+  // its output would be empty, and so would the guess.
   if (nameIsEmpty(info.profile.name) && info.colorType == kColorTypeRgb)
-    setName(info.profile.name, guessColorSpace(path));
+    setName(info.profile.name, holdsNoColorTags(format, file) ? std::wstring() : guessColorSpace(path));
   return info;
 }

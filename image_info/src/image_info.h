@@ -115,6 +115,10 @@ std::optional<std::string> keptExiftoolOutput(const std::string& path);
 int keptExiftoolGroup();
 // The guess from exiftool's captured output; prints one debug line per line.
 std::string guessFromExiftoolOutput(const std::string& captured);
+// True when the file (of this extension format) is a plain JPEG or PNG in
+// which exiftool can find none of the colour-space tags: its output for the
+// file would be empty. False for anything else, or when unsure.
+bool holdsNoColorTags(int format, const char* path);
 // "Adobe RGB (1998)", "sRGB IEC61966-2.1" or empty, from exiftool's tags.
 std::wstring guessColorSpace(const wchar_t* path);
 

@@ -22,7 +22,7 @@ TEST(Paths, SpecialCharactersReachEveryReaderAndExiftoolUnchanged) {
   ScratchDir dir;
   const std::string odd = "blank 'single' \"double\" $HOME ; * \u00e9t\u00e9 \u5199\u771f";
   const cv::Mat rgb = gradient(11, 5, CV_8UC3);
-  writeBytes(dir.file(odd + ".png"), encode(".png", rgb));
+  writeBytes(dir.file(odd + ".png"), withPngChunk(encode(".png", rgb), "tEXt", {'A', 0, 'b'}));  // may hold tags
   writeBytes(dir.file(odd + ".jpg"), bytesOf(samplePath("rocket.jpg")));
   writeBytes(dir.file(odd + ".cr2"), makeDng(40, 30, false, iccProfile()));  // LibRaw wants 22 pixels a side
   writeBytes(dir.file(odd + ".dng"), makeDng(20, 10, true));

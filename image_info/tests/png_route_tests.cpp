@@ -62,7 +62,8 @@ TEST(PngRoute, LayoutsFromTheHeader) {
 
 TEST(PngRoute, RgbWithoutProfileTakesTheGuess) {
   ScratchDir dir;
-  writeBytes(dir.file("rgb.png"), encode(".png", gradient(6, 5, CV_8UC3)));
+  // A text chunk: exiftool may find colour tags there.
+  writeBytes(dir.file("rgb.png"), withPngChunk(encode(".png", gradient(6, 5, CV_8UC3)), "tEXt", {'A', 0, 'b'}));
   FakeExiftool exiftool;
   exiftool.answer(kSrgbAnswer);
   const ImageInfo info = facts(dir.file("rgb.png"));

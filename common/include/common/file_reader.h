@@ -49,6 +49,9 @@ class FileReader {
   // Items of `size` bytes, as fread counts them: whole items read (the bytes
   // of a last partial item are consumed too).
   std::size_t readItems(void* out, std::size_t size, std::size_t count);
+  // Moves the stream just past the next `byte`; false when the file ends (or
+  // a read fails) first.
+  bool skipPast(unsigned char byte);
   // Moves the stream as fseek does (SEEK_SET, SEEK_CUR, SEEK_END): a
   // position past the end is allowed, one before the start is not (EINVAL).
   bool seek(std::int64_t offset, int whence);

@@ -7,6 +7,7 @@
 
 #include "JfifProbe/JfifProbe.h"
 #include "common/file_reader.h"
+#include "common/jpeg_markers.h"
 #include "common/paths.h"
 #include "icc/profile_description.h"
 
@@ -16,28 +17,11 @@ namespace {
 // Paths are narrowed into buffers of this many bytes (terminator included).
 constexpr std::size_t kPathBufferBytes = 260;
 
-constexpr int kMarkerPrefix = 0xFF;
-constexpr int kStartOfImage = 0xD8;
-constexpr int kEndOfImage = 0xD9;
-constexpr int kStartOfScan = 0xDA;
-constexpr int kApp2 = 0xE2;
-constexpr int kFirstFrameMarker = 0xC0;
-constexpr int kLastFrameMarker = 0xCF;
-constexpr int kHuffmanTables = 0xC4;      // in the frame-marker range, but no frame
-constexpr int kJpegExtension = 0xC8;
-constexpr int kArithmeticConditioning = 0xCC;
+using namespace photoline::jpeg;
+
 // An APP2 ICC segment: this tag, then its 1-based sequence number and the count.
 constexpr char kIccTag[] = "ICC_PROFILE";  // with its terminator: 12 bytes
 constexpr std::size_t kIccHeaderBytes = sizeof kIccTag + 2;
-
-bool standalone(int marker) {
-  return marker == 0x01 || marker == kStartOfImage || (marker >= 0xD0 && marker <= 0xD7);
-}
-
-bool frameHeader(int marker) {
-  return marker >= kFirstFrameMarker && marker <= kLastFrameMarker && marker != kHuffmanTables &&
-         marker != kJpegExtension && marker != kArithmeticConditioning;
-}
 
 // The ICC chunks seen so far, by sequence number.
 struct IccChunks {
@@ -91,7 +75,7 @@ JfifProbeInfo LoadJfifProbe(wchar_t* path) {
       if (c != kMarkerPrefix) break;  // end of file, or not a marker where one belongs
       while (c == kMarkerPrefix) c = f.nextByte();  // fill bytes
       if (c < 0 || c == kEndOfImage || c == kStartOfScan) break;
-      if (standalone(c)) continue;
+      if (standsAlone(c)) continue;
       const int high = f.nextByte();
       const int low = f.nextByte();
       if (high < 0 || low < 0) break;
@@ -104,7 +88,7 @@ JfifProbeInfo LoadJfifProbe(wchar_t* path) {
         icc.add(segment);
         continue;
       }
-      if (frameHeader(c) && result.codingProcess == kNoFrameHeader) result.codingProcess = c - kFirstFrameMarker;
+      if (isFrameHeader(c) && result.codingProcess == kNoFrameHeader) result.codingProcess = c - kFirstFrameMarker;
       if (!f.seek(static_cast<std::int64_t>(payload), SEEK_CUR)) break;
     }
   }
