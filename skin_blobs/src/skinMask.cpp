@@ -1,8 +1,9 @@
 // The skin mask of a BGR image, worked out in strips of rows: a pixel is skin
 // when the RGB, CrCb and hue rules all hold. The hue rule reads the float HSV
 // image stretched to 0..255 over its own extremes, so a first pass finds the
-// extremes and a second stretches each strip with the factors the whole image
-// gets; no full-size copy is made.
+// extremes and a second stretches the hue of each group of rows with the
+// factors the whole image gets, where some pixel passed the other two rules;
+// no full-size copy is made.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -82,22 +83,6 @@ bool stretchFactors(double smin, double smax, double& scale, double& shift) {
   return false;
 }
 
-// Skin bytes of some rows from their BGR, YCrCb and stretched HSV.
-void markSkin(const cv::Mat& bgrRows, const cv::Mat& crcb, const cv::Mat& hsv, cv::Mat& maskRows) {
-  static const CrCbTable crcbRule;
-  for (int y = 0; y < bgrRows.rows; ++y) {
-    const cv::Vec3b* bgr = bgrRows.ptr<cv::Vec3b>(y);
-    const cv::Vec3b* ycc = crcb.ptr<cv::Vec3b>(y);
-    const cv::Vec3f* hue = hsv.ptr<cv::Vec3f>(y);
-    uchar* out = maskRows.ptr<uchar>(y);
-    for (int x = 0; x < bgrRows.cols; ++x) {
-      const bool skin = isSkinRgb(bgr[x][2], bgr[x][1], bgr[x][0]) && crcbRule.skin[ycc[x][1]][ycc[x][2]] &&
-                        isSkinHue(hue[x][0]);
-      out[x] = skin ? 255 : 0;
-    }
-  }
-}
-
 // The first two rules alone: 255 where the RGB and CrCb rules hold, else 0.
 // True when some pixel passes them.
 bool markColourSkin(const cv::Mat& bgrRows, const cv::Mat& crcb, cv::Mat& maskRows) {
@@ -135,7 +120,8 @@ cv::Mat wholeSkinMask(const cv::Mat& image) {
   floatBgr.release();
   cv::normalize(hsv, hsv, 0, 255, cv::NORM_MINMAX, CV_32FC3);
   cv::Mat mask(image.size(), CV_8UC1);
-  markSkin(image, crcb, hsv, mask);
+  markColourSkin(image, crcb, mask);
+  keepSkinHue(hsv, mask);
   return mask;
 }
 
