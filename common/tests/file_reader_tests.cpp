@@ -30,7 +30,7 @@ struct FileCloser {
 
 }  // namespace
 
-// Random reads, byte reads, item reads and moves of every kind, on the stream
+// Random reads, byte reads, item reads, searches and moves of every kind, on the stream
 // and on stdio side by side: the same bytes, counts, positions and results.
 TEST(FileReader, StreamFollowsStdioStepByStep) {
   ScratchDir dir;
@@ -46,7 +46,7 @@ TEST(FileReader, StreamFollowsStdioStepByStep) {
     ASSERT_TRUE(stdio && reader.isOpen());
     for (int step = 0; step < 3000; ++step) {
       SCOPED_TRACE(step);
-      switch (random() % 5) {
+      switch (random() % 6) {
         case 0:
           ASSERT_EQ(reader.nextByte(), std::fgetc(stdio.get()));
           break;
@@ -68,6 +68,14 @@ TEST(FileReader, StreamFollowsStdioStepByStep) {
           const int whence = static_cast<int>(random() % 3);  // SEEK_SET, SEEK_CUR, SEEK_END
           const long offset = static_cast<long>(random() % 90000) - 20000;
           ASSERT_EQ(reader.seek(offset, whence), std::fseek(stdio.get(), offset, whence) == 0);
+          break;
+        }
+        case 4: {
+          const int byte = static_cast<int>(random() % 256);
+          int c;
+          while ((c = std::fgetc(stdio.get())) != EOF && c != byte) {
+          }
+          ASSERT_EQ(reader.skipPast(static_cast<unsigned char>(byte)), c == byte);
           break;
         }
         default:
@@ -96,6 +104,12 @@ TEST(FileReader, PositionedReadsAndSize) {
   FileReader moved(std::move(reader));
   EXPECT_FALSE(reader.isOpen());
   EXPECT_EQ(moved.nextByte(), '1');  // the bytes read ahead move along
+  // A search finds the byte that comes first after a read-ahead ends.
+  writeBytes(dir.file("edge"), std::string(4096, 'a') + "bc");
+  FileReader edge(dir.file("edge"));
+  EXPECT_TRUE(edge.skipPast('b'));
+  EXPECT_EQ(edge.nextByte(), 'c');
+  EXPECT_FALSE(edge.skipPast('b'));
 }
 
 TEST(FileReader, FailuresKeepTheirErrno) {
