@@ -1,6 +1,8 @@
 // The nearest fair stand-in for a dedicated image-difference tool that we can
 // run here: read both images, subtract, count the pixels whose channel
-// differences add up to more than the threshold, and write the difference mask.
+// differences add up to more than the threshold, and write what such a tool
+// writes: the first image, full size and in colour, with those pixels painted
+// red (a one-channel mask would leave out most of the work, the colour encode).
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -24,5 +26,7 @@ int main(int argc, char** argv) {
   cv::add(sum, planes[2], sum, cv::noArray(), CV_16U);
   const cv::Mat differs = sum > std::atoi(argv[4]);
   std::printf("%d\n", cv::countNonZero(differs));
-  return cv::imwrite(argv[3], differs) ? 0 : 1;
+  cv::Mat picture = a.clone();
+  picture.setTo(cv::Scalar(0, 0, 255), differs);
+  return cv::imwrite(argv[3], picture) ? 0 : 1;
 }
