@@ -4,7 +4,7 @@
 
 #include "SurroundScore/SurroundScore.h"
 #include "background_grading.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 #include "report.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Downsizer/Downsizer.h"
 #include "downsampling.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 
 namespace {
 

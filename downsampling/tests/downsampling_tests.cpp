@@ -12,7 +12,7 @@
 #include "Downsizer/Downsizer.h"
 #include "DownsizerLib/DownsizerLib.h"
 #include "common/paths.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 #include "bad_images.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include "fuzz_input.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {

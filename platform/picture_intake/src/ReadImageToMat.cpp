@@ -3,7 +3,7 @@
 
 #include "common/paths.h"
 #include "common/read_image.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 
 namespace {
 constexpr std::size_t kPathBytes = 4096;  // longest narrowed path, terminator included (Linux PATH_MAX)

@@ -1,4 +1,4 @@
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 
 void ReleaseImageData(ImageData* image) {
   if (!image) return;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 
 namespace photoline::picture_intake {
 

@@ -15,7 +15,7 @@
 #include "crafted_files.h"
 #include "format_writers.h"
 #include "picture_intake.h"
-#include "picture_intake/PictureIntake.h"
+#include "PictureIntake/PictureIntake.h"
 #include "test_support.h"
 
 using photoline::testkit::ScopedEnv;
