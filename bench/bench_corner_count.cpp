@@ -14,7 +14,7 @@
 
 #include "common/run_program.h"
 #include "common/temp_file.h"
-#include "cornertally.h"
+#include "corner_count.h"
 
 namespace {
 
@@ -76,14 +76,14 @@ void bezierSegments(benchmark::State& state) {
   if (rose.empty() || rose.channels() != 4) return state.SkipWithError("yellow_rose.png is missing");
   cv::Mat alpha;
   cv::extractChannel(rose, alpha, 3);
-  const auto contours = photoline::cornertally::findLargeContours(alpha > 0);
+  const auto contours = photoline::corner_count::findLargeContours(alpha > 0);
   const auto& outline = *std::max_element(contours.begin(), contours.end(),
                                           [](const auto& a, const auto& b) { return a.size() < b.size(); });
   const std::vector<cv::Point2d> points(outline.begin(), outline.end());
   const double epsilon = 2.0 * std::pow(static_cast<double>(points.size()), 0.1);
   for (auto _ : state) {
-    std::vector<photoline::cornertally::Segment> segments;
-    photoline::cornertally::fitSegments(points, 0, static_cast<int>(points.size()) - 1, epsilon, segments);
+    std::vector<photoline::corner_count::Segment> segments;
+    photoline::corner_count::fitSegments(points, 0, static_cast<int>(points.size()) - 1, epsilon, segments);
     benchmark::DoNotOptimize(segments.data());
   }
   state.counters["points"] = static_cast<double>(points.size());

@@ -1,7 +1,8 @@
 #pragma once
 // The background grader: the frame along the edges of a reduced picture is cut
 // into 15 x 15 blocks; flat blocks of near-identical colour are merged into
-// clusters, grown pixel by pixel, checked at the four corners and graded.
+// clusters, grown pixel by pixel, checked at the four corners and graded;
+// around it, the report's reduction factor and product margins.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -114,5 +115,25 @@ std::optional<double> judgeWinner(const Stats& winner, int votes, bool transpare
 
 // The statistics of a pixel joined to cluster `c`, its colour recomputed.
 void joinCluster(Grader& g, int c, int pixel);
+
+// The report around the grader: how far the picture is reduced and where the
+// product's margins lie.
+
+// The factor a w x h picture is reduced by to about 500 pixels on its longer side.
+float reductionFactor(int width, int height);
+
+struct Margins {
+  int top = -1, bottom = -1, left = -1, right = -1;
+};
+
+// The margins on the reduced picture (w x h pixels of red, green, blue) around
+// a background of the given mean colour: top and left where the luminance first
+// differs from the background's, bottom and right from the segmentation `seg`
+// (its first byte of `segChannels` per pixel).
+Margins measureMargins(const unsigned char* rgb, int w, int h, const unsigned char* seg, int segChannels, int red,
+                       int green, int blue);
+
+// A margin measured on the reduced picture in pixels of the original (-1 stays -1).
+int scaleMargin(int margin, float factor);
 
 }  // namespace photoline::background_grading

@@ -5,7 +5,6 @@
 #include "SurroundScore/SurroundScore.h"
 #include "background_grading.h"
 #include "PictureIntake/PictureIntake.h"
-#include "report.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "report.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "report.h"
+#include "background_grading.h"
 
 namespace photoline::background_grading {
 namespace {

@@ -7,8 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "SurroundScore/SurroundScore.h"
+#include "background_grading.h"
 #include "common/paths.h"
-#include "report.h"
 #include "test_support.h"
 
 using photoline::testkit::ScratchDir;

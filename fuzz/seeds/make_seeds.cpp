@@ -1,6 +1,6 @@
 // fuzz_seeds OUTDIR: writes the seed corpus every fuzz target starts from,
 // small files of each kind the readers take (a selector byte, then the file;
-// see fuzz_input.h), plus the headers out of range that once broke them.
+// see fuzz.h), plus the headers out of range that once broke them.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@
 #include <zlib.h>
 
 #include "bad_images.h"
-#include "fuzz_input.h"
+#include "fuzz.h"
 
 namespace {
 

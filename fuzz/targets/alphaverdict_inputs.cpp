@@ -4,8 +4,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "alphaverdict.h"
-#include "fuzz_input.h"
+#include "alpha_check.h"
+#include "fuzz.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Partners partners;
   return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {
     if (file.secondRole)
-      photoline::alphaverdict::checkTrimap(file.path, partners.trimap, partners.output);
+      photoline::alpha_check::checkTrimap(file.path, partners.trimap, partners.output);
     else
-      photoline::alphaverdict::checkTrimap(partners.alpha, file.path, partners.output);
+      photoline::alpha_check::checkTrimap(partners.alpha, file.path, partners.output);
   });
 }

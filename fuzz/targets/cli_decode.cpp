@@ -5,7 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli.h"
-#include "fuzz_input.h"
+#include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {

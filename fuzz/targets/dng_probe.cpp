@@ -1,9 +1,9 @@
 // The DNG size probe: the TIFF structure of a DNG file.
-#include "fuzz_input.h"
+#include "fuzz.h"
 #include "rawsheet_probe/rawsheet_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {
-    photoline::rawsheet::GetDNGInfo(file.widePath.data());
+    photoline::rawsheet_probe::GetDNGInfo(file.widePath.data());
   });
 }

@@ -1,6 +1,6 @@
 // GetPictureFacts on a file of any kind: every reading route by extension.
 #include "PictureFacts/PictureFacts.h"
-#include "fuzz_input.h"
+#include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return photoline::fuzz::withFile(data, size, [](photoline::fuzz::FuzzFile& file) {

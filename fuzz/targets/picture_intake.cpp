@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "fuzz_input.h"
+#include "fuzz.h"
 #include "PictureIntake/PictureIntake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
 // The PNG info reader of the image facts: header fields and the iCCP profile.
-#include "fuzz_input.h"
+#include "fuzz.h"
 #include "image_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

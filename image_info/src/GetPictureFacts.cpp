@@ -27,7 +27,7 @@ ImageInfo GetPictureFacts(wchar_t* path) {
   if (format == kFormatPng) {
     readPngInfo(file, info);
   } else if (format == kFormatDng) {
-    const photoline::rawsheet::DNGInfo dng = photoline::rawsheet::GetDNGInfo(path);
+    const photoline::rawsheet_probe::DNGInfo dng = photoline::rawsheet_probe::GetDNGInfo(path);
     info.width = dng.width;
     info.height = dng.height;
     // The probe gives no size for a file it cannot read.
@@ -35,7 +35,7 @@ ImageInfo GetPictureFacts(wchar_t* path) {
   } else {
     if (!readImageLibraryInfo(format, file, info)) return info;  // no guess for an unreadable file
     if (format == kFormatJpeg) {
-      const photoline::jfif::JfifProbeInfo probe = photoline::jfif::LoadJfifProbe(path);
+      const photoline::jfif_probe::JfifProbeInfo probe = photoline::jfif_probe::LoadJfifProbe(path);
       info.jpegProbeValue = probe.codingProcess;
       setName(info.profile.name, probe.profileDescription.get());
     }

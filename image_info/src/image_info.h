@@ -12,6 +12,10 @@
 #include "PictureFacts/PictureFacts.h"
 #include "icc/profile_description.h"
 
+// The image library's bitmap, declared only: FreeImage.h itself is included
+// by the helper's sources alone.
+struct FIBITMAP;
+
 namespace photoline::image_info {
 
 // Paths are narrowed into buffers of this many bytes (terminator included).
@@ -72,6 +76,13 @@ struct RawFacts {
 // format is loaded whole. `wholePicture` loads a JPEG whole too (the way
 // the facts were first read, kept for comparison).
 LibraryFacts readLibraryFacts(int format, const char* path, bool wholePicture = false);
+// In the helper, loading a file through the image library: the bitmap the
+// library makes of the file, or null when it cannot load it. Formats whose
+// loaders run away on a damaged file (endless reads at its end, writes past
+// their buffers, a picture made of nothing) read through a handle that stops
+// the load once the loader asks for bytes past the end; every other format
+// loads exactly as FreeImage_Load does. `flags` go to the format's loader.
+FIBITMAP* loadBitmap(int format, const char* path, int flags);
 // In the helper: LibRaw's facts. `forInfo` also asks for the image buffer
 // after a successful open, as the full record always has.
 RawFacts readRawFacts(const char* path, bool forInfo);

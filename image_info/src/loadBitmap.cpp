@@ -13,13 +13,14 @@
 // has allocated anything). The PSD and PCD loaders leak their buffers, the
 // PSD one its whole bitmap, when they give up that way, so a file too short
 // for what their header promises is refused before they start.
-#include "loadBitmap.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
+#include <FreeImage.h>
+
 #include "common/file_reader.h"
+#include "image_info.h"
 
 namespace photoline::image_info {
 namespace {

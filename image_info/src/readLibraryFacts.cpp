@@ -2,7 +2,6 @@
 // profile of a common-format file through FreeImage.
 #include <FreeImage.h>
 
-#include "loadBitmap.h"
 #include "image_info.h"
 
 namespace photoline::image_info {

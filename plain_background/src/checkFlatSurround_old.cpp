@@ -3,7 +3,6 @@
 #include <opencv2/core.hpp>
 
 #include "plain_background.h"
-#include "legacy_regions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "legacy_regions.h"
+#include "plain_background.h"
 
 namespace photoline::plain_background {
 namespace {

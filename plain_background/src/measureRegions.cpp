@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "legacy_regions.h"
+#include "plain_background.h"
 
 namespace photoline::plain_background {
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "legacy_regions.h"
+#include "plain_background.h"
 
 namespace photoline::plain_background {
 namespace {

@@ -1,7 +1,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "contours/edge_repair.h"
-#include "neighbourhood.h"
+#include "contours.h"
 
 namespace photoline::contours {
 

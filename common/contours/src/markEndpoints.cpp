@@ -1,5 +1,5 @@
 #include "contours/edge_repair.h"
-#include "neighbourhood.h"
+#include "contours.h"
 
 namespace photoline::contours {
 

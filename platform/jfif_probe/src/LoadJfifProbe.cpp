@@ -11,7 +11,7 @@
 #include "common/paths.h"
 #include "icc/profile_description.h"
 
-namespace photoline::jfif {
+namespace photoline::jfif_probe {
 namespace {
 
 // Paths are narrowed into buffers of this many bytes (terminator included).
@@ -97,4 +97,4 @@ JfifProbeInfo LoadJfifProbe(wchar_t* path) {
   return result;
 }
 
-}  // namespace photoline::jfif
+}  // namespace photoline::jfif_probe

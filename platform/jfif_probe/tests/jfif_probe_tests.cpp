@@ -17,14 +17,14 @@ using namespace photoline::testkit;
 
 TEST(JfifProbe, CodingProcessAndProfileDescription) {
   std::wstring rocket = photoline::widenPath(samplePath("rocket.jpg"));
-  const auto probe = photoline::jfif::LoadJfifProbe(rocket.data());
+  const auto probe = photoline::jfif_probe::LoadJfifProbe(rocket.data());
   EXPECT_EQ(probe.codingProcess, 0);
   EXPECT_EQ(std::wstring(probe.profileDescription.get()), L"Adobe RGB (1998)");
 
   ScratchDir dir;
   writeBytes(dir.file("progressive.jpg"), encode(".jpg", gradient(40, 30, CV_8UC3), {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
   std::wstring progressive = photoline::widenPath(dir.file("progressive.jpg"));
-  const auto p = photoline::jfif::LoadJfifProbe(progressive.data());
+  const auto p = photoline::jfif_probe::LoadJfifProbe(progressive.data());
   EXPECT_EQ(p.codingProcess, 2);
   ASSERT_NE(p.profileDescription, nullptr);
   EXPECT_EQ(p.profileDescription[0], L'\0');
@@ -51,7 +51,7 @@ TEST(JfifProbe, ReassemblesTheProfileFromItsSegments) {
     SCOPED_TRACE(c.name);
     writeBytes(dir.file("p.jpg"), withApp2(jpeg, c.segments));
     std::wstring path = photoline::widenPath(dir.file("p.jpg"));
-    const auto probe = photoline::jfif::LoadJfifProbe(path.data());
+    const auto probe = photoline::jfif_probe::LoadJfifProbe(path.data());
     EXPECT_EQ(probe.codingProcess, 0);
     EXPECT_EQ(std::wstring(probe.profileDescription.get()), c.description);
   }
@@ -67,7 +67,7 @@ TEST(JfifProbe, FilesThatAreNoJpeg) {
   for (const char* name : {"missing.jpg", "zero.jpg", "png.jpg", "cut.jpg", "bad-length.jpg"}) {
     SCOPED_TRACE(name);
     std::wstring path = photoline::widenPath(dir.file(name));
-    const auto probe = photoline::jfif::LoadJfifProbe(path.data());
+    const auto probe = photoline::jfif_probe::LoadJfifProbe(path.data());
     EXPECT_EQ(probe.codingProcess, -1);
     ASSERT_NE(probe.profileDescription, nullptr);
     EXPECT_EQ(probe.profileDescription[0], L'\0');

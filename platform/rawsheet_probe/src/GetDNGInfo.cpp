@@ -11,7 +11,7 @@
 #include "common/paths.h"
 #include "rawsheet_probe/rawsheet_probe.h"
 
-namespace photoline::rawsheet {
+namespace photoline::rawsheet_probe {
 namespace {
 
 // Paths are narrowed into buffers of this many bytes (terminator included).
@@ -145,4 +145,4 @@ DNGInfo GetDNGInfo(wchar_t* path) {
   return info;
 }
 
-}  // namespace photoline::rawsheet
+}  // namespace photoline::rawsheet_probe

@@ -44,7 +44,7 @@ TEST(DngProbe, FindsTheFullResolutionDirectory) {
     SCOPED_TRACE(c.name);
     writeBytes(dir.file("p.dng"), c.bytes);
     std::wstring path = photoline::widenPath(dir.file("p.dng"));
-    const auto info = photoline::rawsheet::GetDNGInfo(path.data());
+    const auto info = photoline::rawsheet_probe::GetDNGInfo(path.data());
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
   }

@@ -10,9 +10,9 @@
 
 #include "common/read_image.h"
 #include "common/replace_file.h"
-#include "alphaverdict.h"
+#include "alpha_check.h"
 
-namespace photoline::alphaverdict {
+namespace photoline::alpha_check {
 namespace {
 
 // The uncertain band is widened once by this ellipse when the zone leaves it.
@@ -157,4 +157,4 @@ int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, con
   return kFailed;
 }
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline::alpha_check

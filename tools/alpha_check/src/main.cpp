@@ -1,4 +1,4 @@
 // alphaverdict alpha_img trimap_img [output_file]
-#include "alphaverdict.h"
+#include "alpha_check.h"
 
-int main(int argc, char** argv) { return photoline::alphaverdict::runAlphaverdict(argc, argv); }
+int main(int argc, char** argv) { return photoline::alpha_check::runAlphaverdict(argc, argv); }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "alphaverdict.h"
+#include "alpha_check.h"
 
-namespace photoline::alphaverdict {
+namespace photoline::alpha_check {
 namespace {
 
 const char* const kDefaultOutput = "output.txt";
@@ -57,4 +57,4 @@ int runAlphaverdict(int argc, char** argv) {
   return checkTrimap(argv[1], argv[2], given == 3 ? argv[3] : kDefaultOutput);
 }
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline::alpha_check

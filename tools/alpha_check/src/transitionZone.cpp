@@ -1,9 +1,9 @@
 // Where an alpha mask changes from clear to solid.
 #include <opencv2/imgproc.hpp>
 
-#include "alphaverdict.h"
+#include "alpha_check.h"
 
-namespace photoline::alphaverdict {
+namespace photoline::alpha_check {
 
 cv::Mat transitionZone(const cv::Mat& alpha) {
   cv::Mat mid, low, high;
@@ -24,4 +24,4 @@ cv::Mat transitionZone(const cv::Mat& alpha) {
   return zone;
 }
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline::alpha_check

@@ -1,7 +1,7 @@
 // The colour rule of a red/blue trimap.
-#include "alphaverdict.h"
+#include "alpha_check.h"
 
-namespace photoline::alphaverdict {
+namespace photoline::alpha_check {
 
 cv::Mat trimapToLabels(const cv::Mat& trimapBgr) {
   cv::Mat labels = cv::Mat::zeros(trimapBgr.size(), CV_8UC1);
@@ -21,4 +21,4 @@ cv::Mat trimapToLabels(const cv::Mat& trimapBgr) {
   return labels;
 }
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline::alpha_check

@@ -10,13 +10,13 @@
 #include <opencv2/imgproc.hpp>
 #include <png.h>
 
-#include "alphaverdict.h"
+#include "alpha_check.h"
 #include "bad_images.h"
 #include "test_support.h"
 #include "unwritable_places.h"
 
 using namespace photoline::testkit;
-namespace av = photoline::alphaverdict;
+namespace av = photoline::alpha_check;
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cornertally.h"
+#include "corner_count.h"
 
-namespace photoline::cornertally {
+namespace photoline::corner_count {
 namespace {
 // Smaller outlines (specks) are left out.
 constexpr double kSmallestArea = 30.0;
@@ -22,4 +22,4 @@ std::vector<std::vector<cv::Point>> findLargeContours(const cv::Mat& mask) {
   return kept;
 }
 
-}  // namespace photoline::cornertally
+}  // namespace photoline::corner_count

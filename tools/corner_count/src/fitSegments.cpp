@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "cornertally.h"
+#include "corner_count.h"
 
-namespace photoline::cornertally {
+namespace photoline::corner_count {
 namespace {
 
 // Reparameterisation steps tried before a stretch is split.
@@ -141,4 +141,4 @@ void fitSegments(const std::vector<cv::Point2d>& points, int first, int last, do
   }
 }
 
-}  // namespace photoline::cornertally
+}  // namespace photoline::corner_count

@@ -1,7 +1,7 @@
 // The level a corner count stands for.
-#include "cornertally.h"
+#include "corner_count.h"
 
-namespace photoline::cornertally {
+namespace photoline::corner_count {
 namespace {
 // Highest count of each level from One to Four; more is Five.
 constexpr int kLevelOneMax = 60;
@@ -19,4 +19,4 @@ const char* levelText(int corners) {
   return "\nLevelFive";
 }
 
-}  // namespace photoline::cornertally
+}  // namespace photoline::corner_count

@@ -1,4 +1,4 @@
 // cornertally [mask_path [output_path]]
-#include "cornertally.h"
+#include "corner_count.h"
 
-int main(int argc, char** argv) { return photoline::cornertally::runCornertally(argc, argv); }
+int main(int argc, char** argv) { return photoline::corner_count::runCornertally(argc, argv); }

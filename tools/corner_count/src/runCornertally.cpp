@@ -10,9 +10,9 @@
 
 #include "common/read_image.h"
 #include "common/replace_file.h"
-#include "cornertally.h"
+#include "corner_count.h"
 
-namespace photoline::cornertally {
+namespace photoline::corner_count {
 namespace {
 
 const char* const kDefaultMask = "mask//1.png";
@@ -112,4 +112,4 @@ int countAndWrite(const std::string& maskPath, const std::string& outputPath) {
 
 }  // namespace
 
-}  // namespace photoline::cornertally
+}  // namespace photoline::corner_count

@@ -10,13 +10,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "cornertally.h"
+#include "corner_count.h"
 #include "bad_images.h"
 #include "test_support.h"
 #include "unwritable_places.h"
 
 using namespace photoline::testkit;
-namespace ct = photoline::cornertally;
+namespace ct = photoline::corner_count;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "photoline/export.h"
 
-namespace photoline::jfif {
+namespace photoline::jfif_probe {
 
 // Coding process of the first frame header: the start-of-frame marker less
 // 0xFFC0 (0 baseline, 1 extended sequential, 2 progressive, 3 lossless, 5 to
@@ -21,4 +21,4 @@ struct JfifProbeInfo {
 
 PHOTOLINE_API JfifProbeInfo LoadJfifProbe(wchar_t* path);
 
-}  // namespace photoline::jfif
+}  // namespace photoline::jfif_probe

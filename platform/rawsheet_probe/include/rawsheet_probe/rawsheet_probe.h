@@ -4,7 +4,7 @@
 
 #include "photoline/export.h"
 
-namespace photoline::rawsheet {
+namespace photoline::rawsheet_probe {
 
 struct DNGInfo {
   std::int32_t width = 0;   // 0 when the file holds no readable full-resolution image
@@ -13,4 +13,4 @@ struct DNGInfo {
 
 PHOTOLINE_API DNGInfo GetDNGInfo(wchar_t* path);
 
-}  // namespace photoline::rawsheet
+}  // namespace photoline::rawsheet_probe

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace photoline::alphaverdict {
+namespace photoline::alpha_check {
 
 // Exit code of a run that did not work.
 constexpr int kFailed = -1;
@@ -56,4 +56,4 @@ int checkTrimap(const std::string& alphaPath, const std::string& trimapPath, con
 // The whole program: arguments, messages, exit code.
 int runAlphaverdict(int argc, char** argv);
 
-}  // namespace photoline::alphaverdict
+}  // namespace photoline::alpha_check

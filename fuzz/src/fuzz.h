@@ -36,7 +36,7 @@ void quietEnvironment();
 
 // Runs read on the input written as a file (nothing for an empty input); the
 // whole body of a target's LLVMFuzzerTestOneInput. Every target shares one
-// LLVMFuzzerInitialize (fuzz_input.cpp), which calls quietEnvironment().
+// LLVMFuzzerInitialize (fuzz.cpp), which calls quietEnvironment().
 template <typename Read>
 int withFile(const std::uint8_t* data, std::size_t size, Read read) {
   FuzzFile file(data, size);

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace photoline::cornertally {
+namespace photoline::corner_count {
 
 // A cubic Bézier curve.
 struct Segment {
@@ -46,4 +46,4 @@ extern const char* const kUsage;
 // out of memory or a result that cannot be written is a failure (-1).
 int runCornertally(int argc, char** argv);
 
-}  // namespace photoline::cornertally
+}  // namespace photoline::corner_count
