@@ -8,6 +8,13 @@ namespace photoline::report {
 
 using Json = nlohmann::ordered_json;
 
+// A report that could not be written, for this reason.
+inline ReportResult failedReport(const std::string& message) {
+  ReportResult r;
+  r.error = message;
+  return r;
+}
+
 // A thumbnail of an image file, written as outDir/name with the suite's
 // downsampler (copied at its own size when it is already small enough).
 struct Thumbnail {

@@ -4,11 +4,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
-#include "common/json_bytes.h"
-#include "common/json_escapes.h"
 #include "common/paths.h"
 #include "common/replace_file.h"
 #include "report.h"
@@ -22,26 +19,11 @@ std::string numbered(std::size_t index, const char* suffix) {
   return name;
 }
 
-// Strings read from shielded or marked text get their bytes back through fn.
-void restoreStrings(Json& value, std::string (*fn)(const std::string&)) {
-  if (value.is_string()) {
-    value = fn(value.get_ref<const std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& item : value.items()) restoreStrings(item.value(), fn);
-  }
-}
-
-ReportResult fail(const std::string& message) {
-  ReportResult r;
-  r.error = message;
-  return r;
-}
-
 ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir, const ReportOptions& options) {
   std::error_code ec;
   const std::string thumbDir = joinPath(outDir, "thumbs");
   std::filesystem::create_directories(thumbDir, ec);
-  if (ec) return fail("cannot create folder " + thumbDir + ": " + ec.message());
+  if (ec) return failedReport("cannot create folder " + thumbDir + ": " + ec.message());
 
   // Thumbnails of every photo and its cut-out variants, photos shared out over the cores.
   const std::size_t n = lines.size();
@@ -92,7 +74,7 @@ ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir,
   const std::pair<const char*, std::string> files[] = {
       {"data.js", script}, {"report.js", kReportJs}, {"report.css", kReportCss}, {"index.html", kIndexHtml}};
   for (const auto& [name, content] : files)
-    if (!replaceFile(joinPath(outDir, name), content)) return fail("cannot write " + joinPath(outDir, name));
+    if (!replaceFile(joinPath(outDir, name), content)) return failedReport("cannot write " + joinPath(outDir, name));
 
   ReportResult result;
   result.ok = true;
@@ -107,45 +89,8 @@ ReportResult writeReport(const std::vector<Json>& checkLines, const std::string&
   try {
     return writeAll(checkLines, outDir, options);
   } catch (const std::exception& e) {
-    return fail(std::string("cannot write the report: ") + e.what());
+    return failedReport(std::string("cannot write the report: ") + e.what());
   }
-}
-
-ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir, const ReportOptions& options) {
-  std::ifstream in(checkFile, std::ios::binary);
-  if (!in) return fail("cannot read " + checkFile);
-  std::vector<Json> lines;
-  std::string text;
-  for (std::size_t number = 1; std::getline(in, text); ++number) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json line;
-    try {
-      // A name that is no UTF-8 comes as \udcXY escapes, which the parser refuses alone.
-      std::string marked;
-      if (markEscapedBytes(text, marked)) {
-        line = Json::parse(marked);
-        restoreStrings(line, restoreEscapedBytes);
-      } else {
-        line = Json::parse(text);
-      }
-    } catch (const Json::parse_error& e) {
-      // A photo name that is not UTF-8 stands in the line as its bytes.
-      const std::string shielded = shieldStrayBytes(text);
-      bool read = false;
-      if (shielded != text) {
-        try {
-          line = Json::parse(shielded);
-          restoreStrings(line, unshieldStrayBytes);
-          read = true;
-        } catch (const Json::parse_error&) {
-        }
-      }
-      if (!read) return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
-    }
-    if (!line.is_object()) return fail(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
-    lines.push_back(std::move(line));
-  }
-  return writeReport(lines, outDir, options);
 }
 
 }  // namespace photoline::report

@@ -1,16 +1,13 @@
 // The profiles that ship with the suite. Their limits were set on real photos
 // and on composed shots (see the README's table of built-in profiles).
+#include <iterator>
+
 #include "verdict.h"
 
 namespace photoline::verdict {
 namespace {
 
-struct Builtin {
-  const char* name;
-  const char* text;
-};
-
-const Builtin kBuiltins[] = {
+const BuiltinProfile kBuiltins[] = {
     {"marketplace-main", R"({
   "name": "marketplace-main",
   "description": "Main image of a marketplace listing: the product alone on pure white, filling the frame, large, sharp, sRGB, JPEG or PNG.",
@@ -56,16 +53,9 @@ const Builtin kBuiltins[] = {
 
 }  // namespace
 
-std::vector<std::string> builtinProfileNames() {
-  std::vector<std::string> names;
-  for (const auto& b : kBuiltins) names.push_back(b.name);
-  return names;
-}
-
-std::string builtinProfileText(const std::string& name) {
-  for (const auto& b : kBuiltins)
-    if (name == b.name) return b.text;
-  return "";
+const std::vector<BuiltinProfile>& builtinProfiles() {
+  static const std::vector<BuiltinProfile> all(std::begin(kBuiltins), std::end(kBuiltins));
+  return all;
 }
 
 }  // namespace photoline::verdict

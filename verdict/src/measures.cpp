@@ -12,8 +12,9 @@ namespace {
 
 using T = MeasureType;
 
-// Key paths of the check line, by check, with the type of their value.
-const std::vector<MeasureSpec>& keyPaths() {
+}  // namespace
+
+const std::vector<MeasureSpec>& keyPathMeasures() {
   static const std::vector<MeasureSpec> paths = [] {
     struct Check {
       const char* key;
@@ -54,14 +55,15 @@ const std::vector<MeasureSpec>& keyPaths() {
   return paths;
 }
 
-// Measures that are not one key of the line.
-const std::vector<MeasureSpec>& derived() {
+const std::vector<MeasureSpec>& derivedMeasures() {
   static const std::vector<MeasureSpec> measures = {
       {"longestSide", T::Number}, {"shortestSide", T::Number}, {"fill", T::Number},
       {"colourProfile", T::String}, {"format", T::String},
   };
   return measures;
 }
+
+namespace {
 
 // The value at a dotted key path, or null.
 Json atPath(const Json& line, const std::string& path) {
@@ -124,12 +126,9 @@ bool allNumbers(std::initializer_list<const Json*> values) {
   return true;
 }
 
-// The product's distances to the left, top, right and bottom edges, each at
-// least 0. From the background grading when it found a background (its right
-// and bottom count an object on the edge as 1), else from the bag margins
-// (all four 0 there means no outline was found: null). A failed bag-margins
-// check fails the measure.
-Measured margins(const Json& line) {
+}  // namespace
+
+Measured readMargins(const Json& line) {
   const Json& grade = line.contains("grade") ? line["grade"] : Json();
   if (!line.contains("error") && grade.is_object() && !grade.contains("error") && grade.value("found", 0) == 1) {
     const Json l = atPath(grade, "left"), t = atPath(grade, "top"), r = atPath(grade, "right"), b = atPath(grade, "bottom");
@@ -152,6 +151,8 @@ Measured margins(const Json& line) {
   return m;
 }
 
+namespace {
+
 // How far the product reaches across the frame, as a share of the frame, in
 // the direction where it reaches farthest: 1 - (left + right) / width or
 // 1 - (top + bottom) / height from the product's margins, whichever is
@@ -159,7 +160,7 @@ Measured margins(const Json& line) {
 Measured fill(const Json& line) {
   const Measured size = readPath(line, "info.width");
   if (size.failed || size.absent) return size;
-  Measured m = margins(line);
+  Measured m = readMargins(line);
   if (m.failed || m.absent || m.value.is_null()) return m;
   const Json box = m.value;
   m.value = nullptr;
@@ -199,17 +200,10 @@ Measured format(const Json& line) {
 }  // namespace
 
 const MeasureSpec* findMeasure(const std::string& name) {
-  for (const auto* list : {&keyPaths(), &derived()})
+  for (const auto* list : {&keyPathMeasures(), &derivedMeasures()})
     for (const auto& spec : *list)
       if (spec.name == name) return &spec;
   return nullptr;
-}
-
-std::vector<std::string> measureNames() {
-  std::vector<std::string> names;
-  for (const auto* list : {&keyPaths(), &derived()})
-    for (const auto& spec : *list) names.push_back(spec.name);
-  return names;
 }
 
 Measured readMeasure(const MeasureSpec& spec, const Json& line) {
@@ -224,18 +218,6 @@ Measured readMeasure(const MeasureSpec& spec, const Json& line) {
     return m;
   }
   return readPath(line, spec.name);
-}
-
-Json productMargins(const Json& checkLine) {
-  const Measured m = margins(checkLine);
-  return m.failed ? Json() : m.value;
-}
-
-Json measureOf(const std::string& measure, const Json& checkLine) {
-  const MeasureSpec* spec = findMeasure(measure);
-  if (spec == nullptr) return nullptr;
-  const Measured m = readMeasure(*spec, checkLine);
-  return m.failed ? Json() : m.value;
 }
 
 const char* typeName(MeasureType type) {

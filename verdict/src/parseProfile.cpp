@@ -1,8 +1,5 @@
 // Read a rule profile from JSON text or a file, refusing anything a rule
 // could not be judged by: every message names the source, the rule and the fault.
-#include <fstream>
-#include <sstream>
-
 #include "verdict.h"
 
 namespace photoline::verdict {
@@ -129,50 +126,6 @@ ProfileLoad parseProfile(const std::string& text, const std::string& source) {
     load.error = source + ": " + e.what();
   }
   return load;
-}
-
-ProfileLoad loadProfile(const std::string& nameOrFile) {
-  const std::string builtin = builtinProfileText(nameOrFile);
-  if (!builtin.empty()) return parseProfile(builtin, nameOrFile);
-  std::ifstream in(nameOrFile, std::ios::binary);
-  if (!in) {
-    ProfileLoad load;
-    load.error = nameOrFile + ": no such built-in profile, and the file cannot be read";
-    return load;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseProfile(text.str(), nameOrFile);
-}
-
-Json profileJson(const Profile& profile) {
-  Json doc = Json::object();
-  doc["name"] = profile.name;
-  if (!profile.description.empty()) doc["description"] = profile.description;
-  const CheckOptions& o = profile.options;
-  Json options = Json::object();
-  if (o.backgroundColorSet || o.backgroundTolerance != 0) {
-    Json rate = Json::object();
-    if (o.backgroundColorSet) rate["color"] = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
-    rate["tolerance"] = o.backgroundTolerance;
-    options["backgroundRate"] = rate;
-  }
-  if (o.prepareSize != 0 || o.prepareFill != 0 || o.prepareQuality != 0) {
-    Json prepare = Json::object();
-    if (o.prepareSize != 0) prepare["size"] = o.prepareSize;
-    if (o.prepareFill != 0) prepare["fill"] = o.prepareFill;
-    if (o.prepareQuality != 0) prepare["quality"] = o.prepareQuality;
-    options["prepare"] = prepare;
-  }
-  if (!options.empty()) doc["options"] = options;
-  Json rules = Json::array();
-  for (const auto& r : profile.rules) {
-    Json rule = {{"rule", r.name}, {"measure", r.measure}, {"compare", r.compare}, {"limit", r.limit}, {"reason", r.reason}};
-    if (r.skipWhenAbsent) rule["skipWhenAbsent"] = true;
-    rules.push_back(rule);
-  }
-  doc["rules"] = rules;
-  return doc;
 }
 
 }  // namespace photoline::verdict
