@@ -32,6 +32,9 @@ bool mapsOpenCv(const std::string& loaderLog) { return loaderLog.find("libopencv
 }  // namespace
 
 TEST(Launcher, VersionInfoAndProfileStartWithoutOpenCv) {
+#ifdef PHOTOLINE_MODULE_LOADED_AT_START
+  GTEST_SKIP() << "a sanitized program loads its command module (and OpenCV) at start";
+#endif
   std::vector<std::vector<std::string>> light{{"version"}};
 #ifdef PHOTOLINE_HAS_PictureFacts
   light.push_back({"info", samplePath("rocket.jpg")});
