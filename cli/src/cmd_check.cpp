@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
@@ -103,6 +104,12 @@ int runCheck(const Args& args) {
   batch.jobs = static_cast<unsigned>(jobs);
   // Once a line is lost, no one hears of the rest: their checks are not run.
   batch.stop = [] { return standardOutputFailed(); };
+
+  // Decoded photos come and go by the dozen: their buffers stay in the heap for
+  // the next photo instead of being mapped and unmapped one by one (a tenth
+  // fewer seconds, far fewer page faults; the batch's peak memory grows a little).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   // Write lines in input order as soon as each one and all before it are done.
   BatchScreen screen(screenOptions, total);

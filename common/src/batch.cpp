@@ -1,7 +1,10 @@
 #include "common/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <numeric>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -31,8 +34,12 @@ class Scheduler {
         jobs_(std::max(1u, plan.jobs)),
         window_(std::max<std::size_t>(plan.window != 0 ? plan.window : 2 * std::size_t{jobs_}, 1)),
         items_(plan.items),
-        serialBusy_(plan.checks.size(), false) {
+        serialBusy_(plan.checks.size(), false),
+        checkSeconds_(plan.checks.size(), 0.0),
+        checkRuns_(plan.checks.size(), 0),
+        checkOrder_(plan.checks.size()) {
     undispatched_ = plan.items * (plan.steps + plan.checks.size());
+    std::iota(checkOrder_.begin(), checkOrder_.end(), std::size_t{0});
   }
 
   void run() {
@@ -72,6 +79,20 @@ class Scheduler {
     return !(c.serial && serialBusy_[check]);
   }
 
+  // An item's checks are offered longest first, as far as the items so far
+  // tell (checks not yet timed first of all, in their own order): the last
+  // items then end on short checks instead of one long one on a single worker.
+  // Only the order of running changes; results and lines do not.
+  void learn(std::size_t check, double seconds) {
+    checkSeconds_[check] += seconds;
+    ++checkRuns_[check];
+    auto mean = [this](std::size_t j) {
+      return checkRuns_[j] == 0 ? std::numeric_limits<double>::infinity() : checkSeconds_[j] / checkRuns_[j];
+    };
+    std::stable_sort(checkOrder_.begin(), checkOrder_.end(),
+                     [&](std::size_t a, std::size_t b) { return mean(a) > mean(b); });
+  }
+
   // The first runnable task of the earliest open item; a new item only when
   // nothing open can run. Called with the lock held.
   bool pick(Task& task) {
@@ -85,7 +106,7 @@ class Scheduler {
             return true;
           }
         if (!item.steps.empty() && item.steps[0] != TaskState::kDone) continue;
-        for (std::size_t j = 0; j < item.checks.size(); ++j)
+        for (std::size_t j : checkOrder_)
           if (ready(item, j)) {
             task = {i, false, j};
             return true;
@@ -114,12 +135,15 @@ class Scheduler {
       }
       lock.unlock();
       bool ok = true;
+      const auto started = std::chrono::steady_clock::now();
       if (task.isStep) {
         ok = !plan_.prepare || plan_.prepare(task.item, task.index);
       } else if (plan_.run) {
         plan_.run(task.item, task.index);
       }
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       lock.lock();
+      if (!task.isStep) learn(task.index, took.count());
       std::size_t finished = 1;
       if (task.isStep) {
         item.steps[task.index] = TaskState::kDone;
@@ -184,6 +208,8 @@ class Scheduler {
   std::condition_variable workReady_, itemDone_;
   std::vector<ItemState> items_;
   std::vector<bool> serialBusy_;
+  std::vector<double> checkSeconds_;
+  std::vector<std::size_t> checkRuns_, checkOrder_;
   std::vector<std::size_t> newlyReleased_;
   std::size_t admitted_ = 0, firstOpen_ = 0, open_ = 0;
   std::size_t undispatched_ = 0;

@@ -145,6 +145,27 @@ TEST(Batch, SlowGateHoldsNoOtherWorkerAndWindowBoundsOpenItems) {
   for (std::size_t i = 0; i < delivered.size(); ++i) EXPECT_EQ(delivered[i], i);
 }
 
+// Once a check has shown itself slow, later items start with it, so the batch
+// does not end on one long check while the other workers stand idle.
+TEST(Batch, SlowestCheckSoFarStartsFirst) {
+  BatchPlan plan;
+  plan.items = 4;
+  plan.jobs = 1;
+  plan.steps = 1;
+  plan.checks = {{}, {}, {}};
+  std::vector<std::vector<std::size_t>> started(plan.items);
+  plan.run = [&](std::size_t item, std::size_t check) {
+    started[item].push_back(check);
+    if (check == 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  runBatch(plan);
+  EXPECT_EQ(started[0], (std::vector<std::size_t>{0, 1, 2}));  // nothing timed yet: in order
+  for (std::size_t i = 1; i < plan.items; ++i) {
+    ASSERT_EQ(started[i].size(), 3u);
+    EXPECT_EQ(started[i][0], 2u) << "item " << i;
+  }
+}
+
 TEST(Batch, EmptyPlans) {
   int calls = 0;
   BatchPlan plan;

@@ -5,8 +5,9 @@
 // need) and a list of checks; each step and each check is a task of its own.
 // A check runs once the item's first step (the gate) and the step it needs
 // are done; a worker never waits on another task while any other task of the
-// batch can run. Tasks of earlier items go first, and only a window of items
-// is open at once, so decoded images do not pile up. Results are delivered
+// batch can run. Tasks of earlier items go first (within an item, the checks
+// that have taken longest so far), and only a window of items is open at
+// once, so decoded images do not pile up. Results are delivered
 // on the calling thread in item order.
 #include <cstddef>
 #include <functional>
