@@ -37,35 +37,25 @@ std::mutex* processLock(std::size_t check) {
 // keeps N cores busy instead of N workers each fanning out over every core.
 // The setting is process-wide: the first batch to start saves it, the last one
 // to end puts it back. Results do not depend on it.
+std::mutex gBatchesMutex;
+int gBatchesRunning = 0;     // batches of this process under way
+int gOpenCvThreadsSaved = 0;  // OpenCV's setting before the first of them
+
 class OneThreadPerJob {
  public:
   OneThreadPerJob() {
-    std::lock_guard<std::mutex> lock(mutex());
-    if (running()++ == 0) {
-      saved() = cv::getNumThreads();
+    const std::lock_guard<std::mutex> lock(gBatchesMutex);
+    if (gBatchesRunning++ == 0) {
+      gOpenCvThreadsSaved = cv::getNumThreads();
       cv::setNumThreads(1);
     }
   }
   ~OneThreadPerJob() {
-    std::lock_guard<std::mutex> lock(mutex());
-    if (--running() == 0) cv::setNumThreads(saved());
+    const std::lock_guard<std::mutex> lock(gBatchesMutex);
+    if (--gBatchesRunning == 0) cv::setNumThreads(gOpenCvThreadsSaved);
   }
   OneThreadPerJob(const OneThreadPerJob&) = delete;
   OneThreadPerJob& operator=(const OneThreadPerJob&) = delete;
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static int& running() {
-    static int n = 0;
-    return n;
-  }
-  static int& saved() {
-    static int n = 0;
-    return n;
-  }
 };
 
 }  // namespace

@@ -4,8 +4,6 @@
 // no image library, so they start without OpenCV and the ~150 libraries it
 // pulls in) and loads the command module for everything else.
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "command.h"
+#include "common/paths.h"
 #include "command_module.h"
 #include "output.h"
 
@@ -23,15 +22,6 @@
 using namespace photoline::cli;
 
 namespace {
-
-// The folder of this program, its links resolved; "" when it cannot be told.
-std::string programFolder() {
-  char resolved[PATH_MAX];
-  if (realpath("/proc/self/exe", resolved) == nullptr) return {};
-  std::string folder(resolved);
-  const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
-}
 
 bool isFile(const std::string& path) {
   struct stat st {};
@@ -56,7 +46,7 @@ int cannotLoad(const std::string& why) {
 }
 
 int runCommandModule(int argc, char** argv) {
-  const std::string folder = programFolder();
+  const std::string folder = photoline::resolvedFolderOf("/proc/self/exe");
   const std::string path = folder.empty() ? std::string() : commandModulePath(folder);
   if (path.empty()) {
     return cannotLoad(std::string("cannot find the command module ") + kCommandModuleFile + " beside " +

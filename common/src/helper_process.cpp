@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/paths.h"
 #include "common/run_program.h"
 
 #ifndef PHOTOLINE_LIBEXEC_FROM_LIBDIR
@@ -85,11 +86,7 @@ std::string ownFolder() {
   const void* self = reinterpret_cast<const void*>(&ownFolder);
   if (!inMainProgram(self) && dladdr(self, &info) != 0 && info.dli_fname != nullptr) object = info.dli_fname;
   if (object.empty()) object = "/proc/self/exe";
-  char resolved[PATH_MAX];
-  if (realpath(object.c_str(), resolved) == nullptr) return {};
-  std::string folder(resolved);
-  const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
+  return resolvedFolderOf(object);
 }
 
 bool isProgram(const std::string& path) {

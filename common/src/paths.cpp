@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace photoline {
@@ -129,6 +131,14 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 std::string fileNameOf(const std::string& path) {
   const auto pos = path.find_last_of("/\\");
   return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string resolvedFolderOf(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return {};
+  std::string folder(resolved);
+  const std::size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace photoline

@@ -42,4 +42,8 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // The part of a path after its last '/' or '\\' (the whole path when it has none).
 std::string fileNameOf(const std::string& path);
 
+// The folder holding `path` once its links are resolved ("/proc/self/exe"
+// gives this program's folder); "" when it cannot be told.
+std::string resolvedFolderOf(const std::string& path);
+
 }  // namespace photoline
