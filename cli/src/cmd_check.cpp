@@ -15,6 +15,7 @@
 #include <iostream>
 #include <optional>
 
+#include "common/cpus.h"
 #include "check_line.h"
 #include "cli.h"
 #include "commands.h"
@@ -71,7 +72,7 @@ int runCheck(const Args& args) {
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
   std::vector<nlohmann::ordered_json> reportLines;
 #endif
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
   const std::string format = args.value("format").value_or("jsonl");
   if (format != "jsonl" && format != "csv") throw UsageError("--format must be jsonl or csv, not '" + format + "'");
@@ -152,7 +153,7 @@ Command checkCommand() {
   return {"check",
           "[options] PHOTO|FOLDER... | --files-from LIST",
           "every single-photo check on each photo, one line per photo in the order given",
-          {{"jobs", true, 'j', "N", "photos checked at once, each job on one core, 1..1024; default: the number of cores"},
+          {{"jobs", true, 'j', "N", "photos checked at once, each job on one core, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "a folder stands for the image files in it and in every folder below it"},
            {"files-from", true, 0, "LIST", "also check the paths listed in the file LIST (- for standard input), one "
                                            "a line"},

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "common/cpus.h"
 #include "ReadyFrame/ReadyFrame.h"
 #include "check_line.h"
 #include "cli.h"
@@ -242,7 +243,7 @@ int runPrepare(const Args& args) {
     const std::string name = fs::path(fileNameOf(photos[i])).stem().string() + extension;
     if (taken.insert(name).second) outputs[i] = joinPath(*outDir, name);
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 
   std::vector<Json> lines(photos.size());
@@ -321,7 +322,7 @@ Command prepareCommand() {
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
            {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
                                       "(see photoline report)"},
-           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the number of cores"},
+           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
            {"null", false, '0', "", "with --files-from: the paths are separated by NUL bytes"},

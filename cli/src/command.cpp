@@ -62,6 +62,24 @@ int printVersion() {
   return kExitOk;
 }
 
+int printVersionLine() {
+  writeStdout("photoline " PHOTOLINE_VERSION "\n");
+  return kExitOk;
+}
+
+const std::vector<ExitCodeMeaning>& exitCodeMeanings() {
+  static const std::vector<ExitCodeMeaning> meanings = {
+      {kExitOk, "done: every input was read and the command ran (a library's own result code is in the JSON as "
+                "\"result\")"},
+      {kExitInputError, "an input could not be read, a check or a write failed, or the installation is "
+                        "incomplete ({\"error\": \"...\", \"path\": \"...\"} on standard output)"},
+      {kExitUsage, "usage error: an unknown option, a bad value or a malformed profile (the reason and the usage "
+                   "on standard error)"},
+      {kExitRulesFailed, "a photo failed its rules (check, prepare or watch with --profile)"},
+  };
+  return meanings;
+}
+
 namespace {
 
 const OptionSpec* findLong(const Command& command, const std::string& name) {

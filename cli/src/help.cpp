@@ -125,19 +125,21 @@ std::string mainHelp() {
       "usage: photoline <command> [options] <inputs>\n"
       "       photoline <command> --help     every option and output key of a command\n"
       "       photoline version | man | completion | schema [COMMAND]\n\n" +
-      wrap("Every command prints one JSON object per input on standard output; what the libraries print while "
-           "they run goes to standard error. Exit codes: 0 done (the library's own result is in the JSON), 1 an "
-           "input could not be read or a check failed ({\"error\": \"why\"} on standard output), 2 usage error "
-           "(on standard error), 3 a photo failed its rules (check --profile).",
+      wrap("Every command prints one JSON object per input on standard output (results, and the error object of "
+           "an input that could not be read); standard error carries usage errors, the progress line on a "
+           "terminal and a batch's summary. What the libraries print while they run goes nowhere unless "
+           "--log FILE or --verbose asks for it; -q leaves only errors.",
            0) +
-      "\n\ncommands:\n";
+      "\n\nexit codes:\n";
+  for (const auto& e : exitCodeMeanings()) out += "  " + std::to_string(e.code) + "  " + wrap(e.meaning, 5) + "\n";
+  out += "\ncommands:\n";
   for (const auto& c : commandTable()) {
     std::string name = c.name;
     name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
     out += "  " + name + wrap(c.summary, 20) + "\n";
   }
   out +=
-      "  version           print the version as JSON\n"
+      "  version           print the version as JSON (--version, -V: one line of text)\n"
       "  man               print the manual page photoline(1) (troff)\n"
       "  completion        print the bash completion script\n"
       "  schema [COMMAND]  print the JSON Schema of a command's output (check: the check line)\n";
@@ -205,9 +207,9 @@ std::string manPage() {
       roff("Each command wraps one library of the photoline suite and prints one JSON object per input on "
            "standard output, on one line; what the libraries print while they run goes to standard error, so "
            "standard output stays pure JSON. `photoline check` runs every check over a batch of photos.") +
-      "\n.SH EXIT STATUS\n.TP\n.B 0\nthe command ran (the library's own result code is in the JSON as "
-      "\"result\")\n.TP\n.B 1\nan input could not be read or a check failed; {\"error\": \"why\"} on standard "
-      "output\n.TP\n.B 2\na usage error; the usage on standard error\n.SH COMMANDS\n";
+      "\n.SH EXIT STATUS\n";
+  for (const auto& e : exitCodeMeanings()) out += ".TP\n.B " + std::to_string(e.code) + "\n" + roff(e.meaning) + "\n";
+  out += ".SH COMMANDS\n";
   for (const auto& c : commandTable()) {
     out += ".SS \"photoline " + roff(c.name) + " " + roff(c.usage) + "\"\n" + roff(c.summary) + ".\n";
     if (*c.notes) {
