@@ -91,6 +91,7 @@ int runCheck(const Args& args) {
   loadWatermark(options);
 
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  screenOptions.skipped = gathered.skipped;
   for (const auto& problem : gathered.problems) std::cerr << "photoline check: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
   const std::size_t total = photos.size();
@@ -133,8 +134,8 @@ int runCheck(const Args& args) {
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
   });
-  screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed the profile, " +
-                                         std::to_string(total - passed) + " failed it"
+  screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed, " +
+                                         std::to_string(total - passed) + " failed"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
 #ifdef PHOTOLINE_HAS_BatchReport
@@ -180,11 +181,14 @@ Command checkCommand() {
           "\"error\"}; a check that fails on a photo gets {\"error\": why} under its key and the batch goes on.\n\n"
           "On a terminal, standard error shows one progress line (photos done/total, rate, time left, photos with "
           "errors), and what the libraries print is kept off it (see --log and --verbose). Every batch ends with "
-          "one summary line on standard error: photos, unreadable, with a failed check, wall time and photos per "
-          "second. Exit codes: 0 every photo read, 1 an input gave no photo or a photo could not be read, 3 (with "
-          "--profile) a photo failed its rules.",
+          "one summary line on standard error (at most 100 columns): photos, passed and failed (with --profile), "
+          "unreadable, photos where a check gave an error, wall time and photos per second; then, when a folder "
+          "held files that are not photos photoline reads, how many were skipped (--verbose names them). What the "
+          "libraries print goes nowhere unless --log FILE or --verbose asks for it; -q leaves only errors. Exit "
+          "codes: 0 every photo read, 1 an input gave no photo or a photo could not be read, 3 (with --profile) a "
+          "photo failed its rules.",
           "  $ photoline check -r -j 8 photos/ --log run.log > photos.jsonl\n"
-          "  photoline check: 40 photos, 0 unreadable, 1 with a failed check, 21.4 s, 1.87 photos/s\n"
+          "  photoline check: 40 photos, 1 unreadable, 2 check errors, 21.4 s, 1.87/s\n"
           "  $ find photos -name '*.jpg' -print0 | photoline check --files-from - -0 --format csv > photos.csv"};
 }
 

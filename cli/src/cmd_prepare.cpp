@@ -225,6 +225,7 @@ int runPrepare(const Args& args) {
   screenOptions.quiet = args.flag("quiet");
   if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  screenOptions.skipped = gathered.skipped;
   for (const auto& problem : gathered.problems) std::cerr << "photoline prepare: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
   if (photos.empty()) {
@@ -295,8 +296,8 @@ int runPrepare(const Args& args) {
     screen.itemDone(refused, false);
   }
   for (auto& t : threads) t.join();
-  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed the profile, " +
-                                         std::to_string(failedCount) + " failed it"
+  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed, " +
+                                         std::to_string(failedCount) + " failed"
                                    : "");
   if (!writePrepareReport(args, written)) return kExitInputError;
   return exitFor(allWritten, allPass);
