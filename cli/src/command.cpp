@@ -168,15 +168,21 @@ bool asksForHelp(int argc, char** argv, int first) {
 }
 
 int runCommand(const Command& command, int argc, char** argv, ErrorText errorText) {
+  // The input the command is about, for its error object (as a batch line
+  // names its photo): the first argument after the options.
+  std::optional<std::string> about;
   try {
     const Args args = parseArgs(command, argc, argv, 2);
+    if (!args.positional.empty()) about = args.positional.front();
     return command.run(args);
   } catch (const UsageError& e) {
     std::cerr << "photoline " << command.name << ": " << e.what() << "\n";
     printUsage(command);
     return kExitUsage;
   } catch (const std::exception& e) {
-    emit(Json::object().set("error", errorText(command, e)));
+    Json error = Json::object();
+    if (about) error.set("path", *about);
+    emit(error.set("error", errorText(command, e)));
     return kExitInputError;
   }
 }

@@ -163,8 +163,9 @@ std::string commandHelp(const Command& command) {
     std::string keys;
     keyLines(keys, keysOf(command), 0);
     out += keys;
-    out += "  error (string)              " +
-           wrap("instead of the keys above when the input cannot be read or the command fails (exit 1): why",
+    out += "  path (string), error (string)\n                              " +
+           wrap("instead of the keys above when the input cannot be read or the command fails (exit 1): the "
+                "input it is about and why",
                 30) +
            "\n";
   }
@@ -346,7 +347,9 @@ Schema objectSchema(const std::vector<OutputKey>& keys) {
 
 const Schema& errorSchema() {
   static const Schema s{{"type", "object"},
-                        {"properties", {{"error", {{"type", "string"}, {"description", "why the command failed"}}}}},
+                        {"properties",
+                         {{"path", {{"type", "string"}, {"description", "the input the error is about"}}},
+                          {"error", {{"type", "string"}, {"description", "why the command failed"}}}}},
                         {"required", {"error"}},
                         {"additionalProperties", false}};
   return s;
