@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -237,9 +239,47 @@ std::string manPage() {
   return out;
 }
 
+namespace {
+
+// What completes an option's value, from the words of its value name:
+// "jsonl|csv" its words, "1..4|auto|none" 1 2 3 4 auto none, "NAME|FILE" of
+// --profile the profile names and files; a name in capitals (FILE, DIR, OUT)
+// stands for a file.
+struct CompletionWords {
+  std::string words;
+  bool profiles = false;
+  bool files = false;
+};
+
+CompletionWords completionWords(const OptionSpec& o) {
+  CompletionWords w;
+  std::string token;
+  std::istringstream parts(o.valueName);
+  while (std::getline(parts, token, '|')) {
+    const bool placeholder = !token.empty() && std::isupper(static_cast<unsigned char>(token[0]));
+    const auto dots = token.find("..");
+    if (placeholder) {
+      if (token == "NAME" && o.name == "profile") w.profiles = true;
+      else w.files = true;
+    } else if (dots != std::string::npos && dots > 0 && std::isdigit(static_cast<unsigned char>(token[0]))) {
+      const int from = std::atoi(token.c_str()), to = std::atoi(token.c_str() + dots + 2);
+      for (int i = from; i <= to && i - from < 100; ++i) w.words += std::to_string(i) + " ";
+    } else if (!token.empty()) {
+      w.words += token + " ";
+    }
+  }
+  if (!w.words.empty() || w.profiles) return w;
+  return CompletionWords{};  // a placeholder alone: files, the case's default below
+}
+
+}  // namespace
+
 std::string bashCompletion() {
   std::string out =
       "# bash completion for photoline, made from its command table (photoline completion)\n"
+      "_photoline_profiles() {\n"
+      "  \"${COMP_WORDS[0]}\" profiles 2>/dev/null | sed -n 's/^{\"name\": \"\\([^\"]*\\)\".*/\\1/p'\n"
+      "}\n"
       "_photoline() {\n"
       "  local cur prev cmd\n"
       "  cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
@@ -266,24 +306,25 @@ std::string bashCompletion() {
     out += "    " + std::string(c.name) + ")\n";
     if (!valued.empty()) {
       out += "      case \"$prev\" in " + valued + ")\n";
-      // A value that names a method or format: its words; otherwise a file.
-      bool words = false;
+      // A value that names a method, format or variant: its words; a profile:
+      // the built-in names and files; anything else: a file.
       for (const auto& o : c.options) {
-        const std::string v = o.valueName;
-        if (o.takesValue && v.find('|') != std::string::npos) {
-          std::string list = v;
-          for (auto& ch : list)
-            if (ch == '|') ch = ' ';
-          out += "        [ \"$prev\" = --" + o.name + " ] && { COMPREPLY=($(compgen -W \"" + list +
-                 "\" -- \"$cur\")); return; };\n";
-          words = true;
-        }
+        if (!o.takesValue) continue;
+        const CompletionWords w = completionWords(o);
+        if (w.words.empty() && !w.profiles) continue;
+        std::string reply = "COMPREPLY=($(compgen -W \"" + w.words + (w.profiles ? "$(_photoline_profiles)" : "") +
+                            "\" -- \"$cur\")";
+        if (w.files) reply += " $(compgen -f -- \"$cur\")";
+        reply += ")";
+        out += "        [ \"$prev\" = --" + o.name + " ] && { " + reply + "; return; };\n";
       }
-      (void)words;
       out += "        COMPREPLY=($(compgen -f -- \"$cur\")); return;;\n      esac\n";
     }
-    out += "      if [[ \"$cur\" == -* ]]; then COMPREPLY=($(compgen -W \"" + options +
-           "--help\" -- \"$cur\")); return; fi;;\n";
+    out += "      if [[ \"$cur\" == -* ]]; then COMPREPLY=($(compgen -W \"" + options + "--help\" -- \"$cur\")); return; fi";
+    // `photoline profiles NAME|FILE`: the built-in names and files.
+    if (std::strcmp(c.name, "profiles") == 0)
+      out += "\n      COMPREPLY=($(compgen -W \"$(_photoline_profiles)\" -- \"$cur\") $(compgen -f -- \"$cur\")); return";
+    out += ";;\n";
   }
   out +=
       "    schema|help) COMPREPLY=($(compgen -W \"";
