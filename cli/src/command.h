@@ -21,6 +21,14 @@ constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
+// What each exit code means, in the words --help, the man page and the README
+// all give (the README's table is compared with this one by a test).
+struct ExitCodeMeaning {
+  int code;
+  const char* meaning;
+};
+const std::vector<ExitCodeMeaning>& exitCodeMeanings();
+
 // An input that cannot be read or an error reported by a check (InputError,
 // common/input_error.h): exit 1 with {"error": ...}.
 // A malformed command line: exit 2 with the usage on standard error.
@@ -116,5 +124,7 @@ std::string plainErrorText(const Command& command, const std::exception& error);
 
 // `photoline version`: {"version": "X.Y.Z"}.
 int printVersion();
+// `photoline --version` / `-V`: one line of text, as other tools print it.
+int printVersionLine();
 
 }  // namespace photoline::cli
