@@ -29,8 +29,8 @@ bool profileGiven(const Args& args) { return args.value("profile").has_value(); 
 
 // Some check gave {"error": ...} on a photo that could be read.
 bool hasFailedCheck(const Json& line) {
-  for (const auto& member : line.members())
-    if (member.second.kind() == Json::Kind::Object && member.second.has("error")) return true;
+  for (const auto& member : line)
+    if (member.is_object() && member.contains("error")) return true;
   return false;
 }
 
@@ -67,7 +67,7 @@ int runCheck(const Args& args) {
 #ifdef PHOTOLINE_HAS_BatchReport
   const std::string reportDir = args.value("report").value_or("");
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
-  std::vector<nlohmann::ordered_json> reportLines;
+  std::vector<Json> reportLines;
 #endif
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
@@ -124,7 +124,7 @@ int runCheck(const Args& args) {
     }
 #endif
 #ifdef PHOTOLINE_HAS_BatchReport
-    if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
+    if (!reportDir.empty()) reportLines.push_back(inspect::exactValues(line));
 #endif
     if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
     else emit(line);

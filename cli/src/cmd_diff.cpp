@@ -50,11 +50,7 @@ int runDiff(const Args& args) {
   } else {
     differing = 0;
   }
-  emit(Json::object()
-           .set("result", result)
-           .set("width", picture.cols)
-           .set("height", picture.rows)
-           .set("differing", differing));
+  emit(Json{{"result", result}, {"width", picture.cols}, {"height", picture.rows}, {"differing", differing}});
   return kExitOk;
 }
 

@@ -33,7 +33,7 @@ int runDownsize(const Args& args) {
   } else {
     throw UsageError("--method must be area, block or file, not '" + method + "'");
   }
-  emit(Json::object().set("result", result));
+  emit(Json{{"result", result}});
   return kExitOk;
 }
 

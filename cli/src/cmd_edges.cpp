@@ -20,11 +20,10 @@ Json edgesJson(const cv::Mat& photo, const std::string& outDir, bool borderMode)
   createFolder(outDir);
   writeImage(joinPath(outDir, "strongMask.png"), maps.strongMask);
   writeImage(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
-  return Json::object()
-      .set("width", work.cols)
-      .set("height", work.rows)
-      .set("strongPixels", cv::countNonZero(maps.strongMask))
-      .set("edgePixels", cv::countNonZero(maps.edgeMap));
+  return Json{{"width", work.cols},
+              {"height", work.rows},
+              {"strongPixels", cv::countNonZero(maps.strongMask)},
+              {"edgePixels", cv::countNonZero(maps.edgeMap)}};
 }
 
 int runEdges(const Args& args) {

@@ -17,7 +17,7 @@ constexpr int kDefaultLegacyTolerance = 10;
 
 Json legacyPlainBackgroundJson(const cv::Mat& image, const std::string& path, int tolerance) {
   std::wstring widePath = widenPath(path);
-  return Json::object().set("score", checkFlatSurround_old(image, widePath.data(), tolerance));
+  return Json{{"score", checkFlatSurround_old(image, widePath.data(), tolerance)}};
 }
 
 void writeMask(const cv::Mat& mask, const std::string& out) {

@@ -13,7 +13,7 @@ int runProfiles(const Args& args) {
   if (args.positional.empty()) {
     for (const auto& name : verdict::builtinProfileNames()) {
       const verdict::ProfileLoad load = verdict::loadProfile(name);
-      emit(Json::object().set("name", name).set("description", load.profile.description));
+      emit(Json{{"name", name}, {"description", load.profile.description}});
     }
     return kExitOk;
   }

@@ -19,13 +19,13 @@ int runReport(const Args& args) {
   if (inputs.size() != 1) throw UsageError("one file of check lines");
   const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, {});
   if (!r.ok) throw InputError(r.error);
-  emit(Json::object().set("report", r.indexPath).set("photos", r.photos));
+  emit(Json{{"report", r.indexPath}, {"photos", r.photos}});
   return kExitOk;
 }
 
 }  // namespace
 
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir, const char* command) {
+bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir, const char* command) {
   const report::ReportResult r = report::writeReport(lines, dir, {});
   if (!r.ok) {
     std::cerr << "photoline " << command << ": " << r.error << "\n";

@@ -50,7 +50,7 @@ std::string outputPath(const Args& args, std::size_t inputs) {
   throw UsageError(n < inputs ? "too few arguments" : "missing output file");
 }
 
-void emit(const Json& value) { writeJsonLine(value.dump()); }
+void emit(const Json& value) { writeJsonLine(jsonText(value)); }
 
 void printUsage(const Command& command) {
   std::cerr << "usage: photoline " << command.name << " " << command.usage << "\n"
@@ -58,7 +58,7 @@ void printUsage(const Command& command) {
 }
 
 int printVersion() {
-  emit(Json::object().set("version", PHOTOLINE_VERSION));
+  emit(Json{{"version", PHOTOLINE_VERSION}});
   return kExitOk;
 }
 
@@ -158,7 +158,7 @@ int runCommand(const Command& command, int argc, char** argv, ErrorText errorTex
     printUsage(command);
     return kExitUsage;
   } catch (const std::exception& e) {
-    emit(Json::object().set("error", errorText(command, e)));
+    emit(Json{{"error", errorText(command, e)}});
     return kExitInputError;
   }
 }

@@ -5,9 +5,6 @@
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #endif
-#ifdef PHOTOLINE_HAS_BatchReport
-#include <nlohmann/json.hpp>
-#endif
 
 namespace photoline::cli {
 #ifdef PHOTOLINE_HAS_RuleBook
@@ -18,7 +15,7 @@ verdict::Profile loadProfileOption(const std::string& nameOrFile);
 #ifdef PHOTOLINE_HAS_BatchReport
 // check --report: the report of the batch's lines in dir; false (said on
 // standard error) when it cannot be written.
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir,
+bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir,
                       const char* command = "check");
 #endif
 }  // namespace photoline::cli

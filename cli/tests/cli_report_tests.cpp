@@ -108,8 +108,8 @@ TEST(CliReport, CheckWritesTheSameReportAsTheReportCommand) {
   std::ofstream(dir.file("lines.jsonl")) << check.out;
   const auto report = runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("again")});
   EXPECT_EQ(report.exitCode, 0) << report.err;
-  EXPECT_EQ(report.json()["report"].asString(), dir.file("again") + "/index.html");
-  EXPECT_EQ(report.json()["photos"].asInt(), 4);
+  EXPECT_EQ(report.json()["report"].get<std::string>(), dir.file("again") + "/index.html");
+  EXPECT_EQ(report.json()["photos"].get<long long>(), 4);
   EXPECT_EQ(readFile(dir.file("again/data.js")), readFile(dir.file("site/data.js")));
   EXPECT_EQ(readFile(dir.file("again/index.html")), readFile(dir.file("site/index.html")));
 
@@ -142,11 +142,11 @@ TEST(CliReport, OpensFromDiskInChromiumWithOneCardPerPhotoAndFiltersFailures) {
   ASSERT_EQ(shown.size(), lines.size()) << dom;
   int failures = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool pass = lines[i]["verdict"]["pass"].asBool();
+    const bool pass = lines[i]["verdict"]["pass"].get<bool>();
     failures += pass ? 0 : 1;
     EXPECT_EQ(shown.at(static_cast<int>(i)), pass ? "pass" : "fail") << i;
   }
-  EXPECT_TRUE(lines[0]["verdict"]["pass"].asBool());
+  EXPECT_TRUE(lines[0]["verdict"]["pass"].get<bool>());
   EXPECT_EQ(failures, 3);
   std::size_t badges = 0;
   for (std::size_t at = dom.find("class=\"badge fail\""); at != std::string::npos; at = dom.find("class=\"badge fail\"", at + 1))

@@ -13,8 +13,8 @@ void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options)
 }
 
 bool addVerdict(Json& line, const verdict::Profile& profile) {
-  const verdict::Verdict v = verdict::evaluateVerdict(profile, line.toLibrary());
-  line.set("verdict", Json::fromLibrary(verdict::verdictJson(v)));
+  const verdict::Verdict v = verdict::evaluateVerdict(profile, exactValues(line));
+  line["verdict"] = verdict::verdictJson(v);
   return v.pass;
 }
 

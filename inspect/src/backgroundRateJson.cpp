@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ReadyScan/ReadyScan.h"
+#include "common/json.h"
 #include "common/paths.h"
 #include "inspect.h"
 
@@ -19,14 +20,13 @@ Json backgroundRateJson(const cv::Mat& image, const std::string& path, const std
   int r = 0, g = 0, b = 0;
   bool transparent = false;
   getBackgroundColor(r, g, b, transparent);
-  return Json::object()
-      .set("result", result)
-      .set("setParams", accepted)
-      .set("rate", rate)
-      .set("R", r)
-      .set("G", g)
-      .set("B", b)
-      .set("isTrans", transparent);
+  return Json{{"result", result},
+              {"setParams", accepted},
+              {"rate", floatValue(rate)},
+              {"R", r},
+              {"G", g},
+              {"B", b},
+              {"isTrans", transparent}};
 }
 
 namespace {
@@ -36,7 +36,7 @@ Json backgroundRateOnPhoto(Photo& photo, const BatchOptions& options) {
 }
 
 // The library's colour parameters are module-wide: never two photos at once.
-BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
+BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged, {"rate"}}; }
 
 }  // namespace
 

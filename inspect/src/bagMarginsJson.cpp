@@ -8,14 +8,13 @@ namespace photoline::inspect {
 Json bagMarginsJson(const cv::Mat& image, int margin, int width) {
   RECT rect{};
   const int result = AligmentForBags(image, nullptr, margin, width, rect);
-  Json json = Json::object().set("result", result);
   // The library writes the rectangle only when it measured.
   const bool written = result == 0;
-  json.set("left", written ? Json(rect.left) : Json());
-  json.set("top", written ? Json(rect.top) : Json());
-  json.set("right", written ? Json(rect.right) : Json());
-  json.set("bottom", written ? Json(rect.bottom) : Json());
-  return json;
+  return Json{{"result", result},
+              {"left", written ? Json(rect.left) : Json()},
+              {"top", written ? Json(rect.top) : Json()},
+              {"right", written ? Json(rect.right) : Json()},
+              {"bottom", written ? Json(rect.bottom) : Json()}};
 }
 
 namespace {

@@ -10,7 +10,7 @@ namespace photoline::inspect {
 Json borderJson(Photo& photo) {
   bool found = false;
   const int result = isBorder(photo.eightBit(), found);
-  return Json::object().set("result", result).set("found", found);
+  return Json{{"result", result}, {"found", found}};
 }
 
 namespace {

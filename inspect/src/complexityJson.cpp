@@ -16,9 +16,7 @@ constexpr int kUntouched = 0;
 Json complexityJson(Photo& photo) {
   int cornerScore = kUntouched;
   const int result = IntricacyGauge(photo.color(), cornerScore);
-  return Json::object()
-      .set("result", result)
-      .set("cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore));
+  return Json{{"result", result}, {"cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore)}};
 }
 
 namespace {

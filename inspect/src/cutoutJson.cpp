@@ -24,9 +24,9 @@ Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool 
   std::error_code ec;
   for (int v = 1; v <= 4; ++v) {
     const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
-    if (fs::is_regular_file(path, ec)) results.push(path);
+    if (fs::is_regular_file(path, ec)) results.push_back(path);
   }
-  return Json::object().set("result", result).set("results", std::move(results));
+  return Json{{"result", result}, {"results", std::move(results)}};
 }
 
 namespace {

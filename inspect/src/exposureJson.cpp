@@ -10,9 +10,8 @@ namespace photoline::inspect {
 Json exposureJson(Photo& photo) {
   int over = 0, under = 0;
   const int result = exprosureLevel(photo.unchanged(), nullptr, over, under);
-  Json json = Json::object().set("result", result);
-  if (result == 0) return json.set("over", over).set("under", under);
-  return json.set("over", nullptr).set("under", nullptr);
+  if (result == 0) return Json{{"result", result}, {"over", over}, {"under", under}};
+  return Json{{"result", result}, {"over", nullptr}, {"under", nullptr}};
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 namespace photoline::inspect {
 
-Json focusJson(Photo& photo) { return Json::object().set("grade", SharpnessProbeNew(photo.color())); }
+Json focusJson(Photo& photo) { return Json{{"grade", SharpnessProbeNew(photo.color())}}; }
 
 namespace {
 BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }

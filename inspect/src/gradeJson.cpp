@@ -15,20 +15,19 @@ Json gradeJson(Photo& photo) {
   photo.color();
   std::wstring widePath = widenPath(photo.path());
   const BgGraderInfo info = getBgInfo(widePath.data());
-  return Json::object()
-      .set("found", info.found)
-      .set("transparent", info.transparent)
-      .set("red", info.red)
-      .set("green", info.green)
-      .set("blue", info.blue)
-      .set("varianceRed", info.varianceRed)
-      .set("varianceGreen", info.varianceGreen)
-      .set("varianceBlue", info.varianceBlue)
-      .set("grade", info.grade)
-      .set("top", info.top)
-      .set("bottom", info.bottom)
-      .set("left", info.left)
-      .set("right", info.right);
+  return Json{{"found", info.found},
+              {"transparent", info.transparent},
+              {"red", info.red},
+              {"green", info.green},
+              {"blue", info.blue},
+              {"varianceRed", info.varianceRed},
+              {"varianceGreen", info.varianceGreen},
+              {"varianceBlue", info.varianceBlue},
+              {"grade", info.grade},
+              {"top", info.top},
+              {"bottom", info.bottom},
+              {"left", info.left},
+              {"right", info.right}};
 }
 
 namespace {

@@ -13,7 +13,7 @@ Json plainBackgroundJson(const cv::Mat& image, const std::string& path, cv::Mat*
   cv::Mat surround;
   const int score = checkFlatSurround(image, widePath.data(), 0, surround);
   if (mask != nullptr) *mask = surround;
-  return Json::object().set("score", score);
+  return Json{{"score", score}};
 }
 
 namespace {

@@ -9,7 +9,7 @@ namespace photoline::inspect {
 
 // Both images are read in colour (a watermark's alpha channel is dropped).
 Json watermarkJson(const cv::Mat& photo, const cv::Mat& mark, int method) {
-  return Json::object().set("result", overlaySpotter(photo, mark, static_cast<MATCHING_METHOD>(method)));
+  return Json{{"result", overlaySpotter(photo, mark, static_cast<MATCHING_METHOD>(method))}};
 }
 
 namespace {
