@@ -2,6 +2,7 @@
 #
 #   photoline_library(<Name>
 #     SOURCES src/Export.cpp ...     # the files of the exports: built into the shared library only
+#     [SOURCES_WITH Lib:src/a.cpp ...]  # sources built in only when this tree builds library Lib
 #     [STAGES src/stage.cpp ...]     # the rest: one hidden static part <Name>_stages, linked into
 #                                    # the shared library and into the tests (compiled once)
 #     [TESTS tests/a_tests.cpp ...]  # the folder's tests: executable <Name>_tests
@@ -58,6 +59,20 @@ function(_photoline_sources out)
       list(APPEND files ${found})
     else()
       list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The files of "Lib:file" entries whose library this tree builds.
+function(_photoline_sources_with out)
+  set(files "")
+  foreach(entry IN LISTS ARGN)
+    if(NOT entry MATCHES "^([^:]+):(.+)$")
+      message(FATAL_ERROR "SOURCES_WITH entries are Library:file, not '${entry}'")
+    endif()
+    if(TARGET ${CMAKE_MATCH_1})
+      list(APPEND files ${CMAKE_MATCH_2})
     endif()
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
@@ -133,7 +148,9 @@ endfunction()
 
 function(photoline_library name)
   cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT"
-    "SOURCES;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+    "SOURCES;SOURCES_WITH;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  _photoline_sources_with(with ${PL_SOURCES_WITH})
+  list(APPEND PL_SOURCES ${with})
   if(PL_LINK_BUILT_LIBRARIES)
     foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
       if(TARGET ${lib} AND NOT lib STREQUAL name)
@@ -377,8 +394,8 @@ endfunction()
 function(photoline_add_folders)
   get_property(folders GLOBAL PROPERTY PHOTOLINE_FOLDERS)
   if(PHOTOLINE_ONLY)
-    set(wanted common inspect cli)
-    set(queue ${PHOTOLINE_ONLY})
+    set(wanted "")
+    set(queue common inspect cli ${PHOTOLINE_ONLY})
     while(queue)
       list(POP_FRONT queue folder)
       if(NOT folder IN_LIST folders)

@@ -57,19 +57,17 @@ int runCheck(const Args& args) {
     if (dir->empty()) throw UsageError("--cutout needs a folder");
     options.cutoutDir = *dir;
   }
-#ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
   if (const auto name = args.value("profile")) {
     profile = loadProfileOption(*name);
     applyProfileOptions(*profile, options);
   }
   bool allPass = true;
-#endif
-#ifdef PHOTOLINE_HAS_BatchReport
   const std::string reportDir = args.value("report").value_or("");
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
+  const ReportWriter writeReport = reportWriter();
+  if (!reportDir.empty() && writeReport == nullptr) throw UsageError("this build has no batch report");
   std::vector<Json> reportLines;
-#endif
   const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
   const std::string format = args.value("format").value_or("jsonl");
@@ -118,16 +116,12 @@ int runCheck(const Args& args) {
   std::size_t passed = 0;
   checkPhotos(photos, batch, [&](std::size_t, Json& line, bool unreadable) {
     allRead = allRead && !unreadable;
-#ifdef PHOTOLINE_HAS_RuleBook
     if (profile) {
       const bool pass = addVerdict(line, *profile);
       allPass = pass && allPass;
       passed += pass ? 1 : 0;
     }
-#endif
-#ifdef PHOTOLINE_HAS_BatchReport
     if (!reportDir.empty()) reportLines.push_back(inspect::exactValues(line));
-#endif
     if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
@@ -136,13 +130,9 @@ int runCheck(const Args& args) {
                                          std::to_string(total - passed) + " failed"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
-#ifdef PHOTOLINE_HAS_BatchReport
-  if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
-#endif
+  if (!reportDir.empty() && !writeReport(reportLines, reportDir, "check")) return kExitInputError;
   if (!allRead) return kExitInputError;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (!allPass) return kExitRulesFailed;
-#endif
   return kExitOk;
 }
 

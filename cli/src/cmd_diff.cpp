@@ -1,5 +1,4 @@
 // photoline diff: difference picture of two versions of a photo.
-#ifdef PHOTOLINE_HAS_libPairCompare
 #include <climits>
 #include <exception>
 #include <future>
@@ -80,4 +79,3 @@ Command diffCommand() {
 const CommandRegistration kDiffCommand{180, diffCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_libPairCompare

@@ -1,5 +1,4 @@
 // photoline downsize: shrink a photo to a longer side and write it.
-#ifdef PHOTOLINE_HAS_Downsizer
 #include <climits>
 #include <string>
 
@@ -62,4 +61,3 @@ Command downsizeCommand() {
 const CommandRegistration kDownsizeCommand{170, downsizeCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_Downsizer

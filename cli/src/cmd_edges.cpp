@@ -1,6 +1,5 @@
 // photoline edges: the repaired edge maps a cut-out starts from, written as
 // pictures so a retoucher can see why a cut-out went wrong.
-#ifdef PHOTOLINE_HAS_photoline_contours
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -55,4 +54,3 @@ const CommandRegistration kEdgesCommand{40, edgesCommand};
 
 }  // namespace photoline::cli
 
-#endif  // PHOTOLINE_HAS_photoline_contours

@@ -1,6 +1,5 @@
 // photoline info: size, sample layout and colour-profile name of an image file;
 // photoline profile: the colour-profile name alone.
-#ifdef PHOTOLINE_HAS_PictureFacts
 #include <cerrno>
 #include <cstdio>
 
@@ -117,4 +116,3 @@ const CommandRegistration kInfoCommand{150, infoCommand};
 const CommandRegistration kProfileCommand{160, profileCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -1,6 +1,5 @@
 // photoline plain-background: how much of a photo one plain background colour
 // covers, with its mask; --legacy scores it by the older region merging.
-#ifdef PHOTOLINE_HAS_FlatSurround
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -71,4 +70,3 @@ Command plainBackgroundCommand() {
 const CommandRegistration kPlainBackgroundCommand{60, plainBackgroundCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_FlatSurround

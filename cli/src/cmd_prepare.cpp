@@ -1,7 +1,6 @@
 // photoline prepare: the catalogue-ready file of a photo (the product on
 // exact white, centred in a square, sRGB), and the verdict of that file under
 // a rule profile, so that prepare followed by check --profile passes.
-#if defined(PHOTOLINE_HAS_ReadyFrame)
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,9 +18,7 @@
 #include "commands.h"
 #include "screen.h"
 #include "common/paths.h"
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
-#endif
 
 namespace photoline::cli {
 namespace {
@@ -31,12 +28,8 @@ namespace fs = std::filesystem;
 struct PrepareRun {
   prepare::PrepareOptions options;
   BatchOptions checkOptions;  // the profile's options of the checks its rules need
-#ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
   bool profileGiven() const { return profile.has_value(); }
-#else
-  bool profileGiven() const { return false; }
-#endif
 };
 
 double parseFill(const std::string& text) {
@@ -54,7 +47,6 @@ double parseFill(const std::string& text) {
 
 PrepareRun parseRun(const Args& args) {
   PrepareRun run;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (const auto name = args.value("profile")) {
     run.profile = loadProfileOption(*name);
     applyProfileOptions(*run.profile, run.checkOptions);
@@ -64,7 +56,6 @@ PrepareRun parseRun(const Args& args) {
     if (o.prepareFill != 0) run.options.fill = o.prepareFill;
     if (o.prepareQuality != 0) run.options.quality = o.prepareQuality;
   }
-#endif
   run.options.size = args.intValue("size", run.options.size, 1, 30000);
   if (const auto fill = args.value("fill")) run.options.fill = parseFill(*fill);
   run.options.quality = args.intValue("quality", run.options.quality, 1, 100);
@@ -89,7 +80,6 @@ std::string percent(double share) {
   return text;
 }
 
-#ifdef PHOTOLINE_HAS_RuleBook
 // Why the written file still fails a rule, for the rules that framing sets;
 // other rules (focus, border, watermark) follow the photo itself.
 std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const prepare::PrepareResult& r,
@@ -108,7 +98,6 @@ std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const
                                 " px without --upscale)";
   return rule + ": " + value + ", which framing does not change (it follows the photo itself)";
 }
-#endif
 
 // The line of one photo: what was done, what cannot be met, and the verdict of the written file.
 Json prepareLine(const std::string& photo, const std::string& out, const PrepareRun& run, bool* pass) {
@@ -160,7 +149,6 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
   line["sizeMet"] = r.sizeMet;
   line["done"] = done;
   line["unmet"] = unmet;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (run.profile) {
     Json check = checkLine(out, 0, run.checkOptions);
     const bool passed = addVerdict(check, *run.profile);
@@ -173,7 +161,6 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
     line["verdict"] = check["verdict"];
     if (pass != nullptr) *pass = passed;
   }
-#endif
   return line;
 }
 
@@ -184,15 +171,10 @@ int exitFor(bool allWritten, bool allPass) {
 
 // --report DIR: the page of the prepared photos, each beside the file written for it.
 bool writePrepareReport(const Args& args, const std::vector<Json>& lines) {
-#ifdef PHOTOLINE_HAS_BatchReport
   const auto dir = args.value("report");
-  if (!dir) return true;
-  return writeCheckReport(lines, *dir, "prepare");
-#else
-  (void)args;
-  (void)lines;
-  return true;
-#endif
+  const ReportWriter writeReport = reportWriter();
+  if (!dir || writeReport == nullptr) return true;
+  return writeReport(lines, *dir, "prepare");
 }
 
 int runPrepare(const Args& args) {
@@ -358,4 +340,3 @@ Command prepareCommand() {
 const CommandRegistration kPrepareCommand{20, prepareCommand};
 
 }  // namespace photoline::cli
-#endif

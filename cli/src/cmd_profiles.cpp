@@ -1,6 +1,5 @@
 // photoline profiles: the built-in rule profiles, listed or printed whole, and
 // the profile option of `photoline check` and `photoline prepare`.
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #include "cli.h"
 #include "commands.h"
@@ -44,4 +43,3 @@ Command profilesCommand() {
 const CommandRegistration kProfilesCommand{190, profilesCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_RuleBook

@@ -1,6 +1,5 @@
 // photoline report: the batch report site of a file of check lines, and the
 // same written at the end of `photoline check --report DIR`.
-#ifdef PHOTOLINE_HAS_BatchReport
 #include <iostream>
 #include <optional>
 
@@ -23,8 +22,6 @@ int runReport(const Args& args) {
   return kExitOk;
 }
 
-}  // namespace
-
 bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir, const char* command) {
   const report::ReportResult r = report::writeReport(lines, dir, {});
   if (!r.ok) {
@@ -34,6 +31,8 @@ bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir, co
   std::cerr << "photoline " << command << ": report of " << r.photos << " photos in " << r.indexPath << "\n";
   return true;
 }
+
+}  // namespace
 
 Command reportCommand() {
   return {"report",
@@ -50,6 +49,6 @@ Command reportCommand() {
 }
 
 const CommandRegistration kReportCommand{200, reportCommand};
+const ReportWriterRegistration kReportWriter{writeCheckReport};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_BatchReport

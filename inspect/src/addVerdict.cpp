@@ -1,6 +1,5 @@
 // The verdict of a rule profile on a photo's line, and the check options the
 // profile sets.
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #include "inspect.h"
 
@@ -19,4 +18,3 @@ bool addVerdict(Json& line, const verdict::Profile& profile) {
 }
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_RuleBook

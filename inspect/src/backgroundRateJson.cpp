@@ -1,6 +1,5 @@
 // The backgroundRate key: the share of a finished photo's border frame that
 // has the background colour (the profile's, or the most frequent frame colour).
-#ifdef PHOTOLINE_HAS_ReadyScan
 #include <string>
 
 #include "ReadyScan/ReadyScan.h"
@@ -43,4 +42,3 @@ BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPho
 const CheckRegistration kBackgroundRateCheck{40, backgroundRateCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_ReadyScan

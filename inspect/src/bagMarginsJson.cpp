@@ -1,5 +1,4 @@
 // The bagMargins key: how far a bag's outline lies from the four image edges.
-#ifdef PHOTOLINE_HAS_BagPlacer
 #include "BagPlacer/BagPlacer.h"
 #include "inspect.h"
 
@@ -35,4 +34,3 @@ BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, P
 const CheckRegistration kBagMarginsCheck{50, bagMarginsCheck};
 
 }  // namespace photoline::inspect
-#endif

@@ -1,5 +1,4 @@
 // The border key: does a photo carry a large, centred border outline?
-#ifdef PHOTOLINE_HAS_FrameSense
 #include "FrameSense/FrameSense.h"
 #include "inspect.h"
 
@@ -20,4 +19,3 @@ BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, Phot
 const CheckRegistration kBorderCheck{70, borderCheck};
 
 }  // namespace photoline::inspect
-#endif

@@ -1,5 +1,4 @@
 // The complexity key: how intricate a product's outline is.
-#ifdef PHOTOLINE_HAS_IntricacyGauge
 #include "IntricacyGauge/IntricacyGauge.h"
 #include "common/display.h"
 #include "inspect.h"
@@ -28,4 +27,3 @@ BatchCheck complexityCheck() { return {"complexity", photoCheck<complexityJson>,
 const CheckRegistration kComplexityCheck{10, complexityCheck};
 
 }  // namespace photoline::inspect
-#endif

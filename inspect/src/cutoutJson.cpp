@@ -1,6 +1,5 @@
 // The cutout key: four cut-outs of a product photo, flattened onto white; in
 // a batch every photo gets its own folder.
-#ifdef PHOTOLINE_HAS_SceneLift
 #include <cstdio>
 #include <filesystem>
 
@@ -54,4 +53,3 @@ BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
 const CheckRegistration kCutoutCheck{120, cutoutCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_SceneLift

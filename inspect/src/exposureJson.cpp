@@ -1,5 +1,4 @@
 // The exposure key: over- and under-exposure levels of a photo, each 0 to 100.
-#ifdef PHOTOLINE_HAS_LightMeter
 #include "LightMeter/LightMeter.h"
 #include "inspect.h"
 
@@ -21,4 +20,3 @@ BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false
 const CheckRegistration kExposureCheck{80, exposureCheck};
 
 }  // namespace photoline::inspect
-#endif

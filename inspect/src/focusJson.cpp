@@ -1,5 +1,4 @@
 // The focus key: the focus grade of a photo.
-#ifdef PHOTOLINE_HAS_SharpnessProbe
 #include "SharpnessProbe/SharpnessProbe.h"
 #include "inspect.h"
 
@@ -14,4 +13,3 @@ BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }
 const CheckRegistration kFocusCheck{60, focusCheck};
 
 }  // namespace photoline::inspect
-#endif

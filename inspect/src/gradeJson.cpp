@@ -1,6 +1,5 @@
 // The grade key: is the photo's border one plain background, its colour and
 // spread, a grade for how clean it is, and the product's margins.
-#ifdef PHOTOLINE_HAS_SurroundScore
 #include <string>
 
 #include "SurroundScore/SurroundScore.h"
@@ -37,4 +36,3 @@ BatchCheck gradeCheck() { return {"grade", photoCheck<gradeJson>}; }
 const CheckRegistration kGradeCheck{30, gradeCheck};
 
 }  // namespace photoline::inspect
-#endif

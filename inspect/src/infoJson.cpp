@@ -1,5 +1,4 @@
 // The info key: size, sample layout and colour-profile name of the photo's file.
-#ifdef PHOTOLINE_HAS_PictureFacts
 #include "PictureFacts/PictureFacts.h"
 #include "common/paths.h"
 #include "common/reasons.h"
@@ -48,4 +47,3 @@ BatchCheck infoCheck() { return {"info", infoOnPhoto}; }
 const CheckRegistration kInfoCheck{100, infoCheck};
 
 }  // namespace photoline::inspect
-#endif

@@ -1,5 +1,4 @@
 // The plainBackground key: how much of a photo one plain background colour covers.
-#ifdef PHOTOLINE_HAS_FlatSurround
 #include <string>
 
 #include "FlatSurround/FlatSurround.h"
@@ -29,4 +28,3 @@ BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOn
 const CheckRegistration kPlainBackgroundCheck{20, plainBackgroundCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_FlatSurround

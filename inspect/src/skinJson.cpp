@@ -1,5 +1,4 @@
 // The skin key: skin share of a photo and its skin blobs.
-#ifdef PHOTOLINE_HAS_PersonaFinder
 #include "DermaPatch/DermaPatch.h"
 #include "PersonaFinder/PersonaFinder.h"
 #include "human_model.h"
@@ -46,4 +45,3 @@ BatchCheck skinCheck() { return {"skin", skinOnPhoto}; }
 const CheckRegistration kSkinCheck{90, skinCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_PersonaFinder

@@ -1,5 +1,4 @@
 // The watermark key: how many features of a known watermark a photo holds.
-#ifdef PHOTOLINE_HAS_OverlaySpotter
 #include <opencv2/imgcodecs.hpp>
 
 #include "OverlaySpotter/OverlaySpotter.h"
@@ -28,4 +27,3 @@ BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }
 const CheckRegistration kWatermarkCheck{110, watermarkCheck};
 
 }  // namespace photoline::inspect
-#endif
