@@ -3,6 +3,9 @@
 #   photoline_library(<Name>
 #     SOURCES src/Export.cpp ...     # the files of the exports: built into the shared library only
 #     [SOURCES_WITH Lib:src/a.cpp ...]  # sources built in only when this tree builds library Lib
+#     [ASSETS dir]                   # files the library ships (a page, its style): embedded at build
+#                                    # time (embeddedAsset("name") in photoline::<folder>, declared
+#                                    # by the folder) and installed in <datadir>/photoline/<folder>
 #     [STAGES src/stage.cpp ...]     # the rest: one hidden static part <Name>_stages, linked into
 #                                    # the shared library and into the tests (compiled once)
 #     [TESTS tests/a_tests.cpp ...]  # the folder's tests: executable <Name>_tests
@@ -62,6 +65,25 @@ function(_photoline_sources out)
     endif()
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The asset files of a folder as one generated source (remade when a file
+# changes), and their installed copies.
+set(PHOTOLINE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
+function(_photoline_assets out dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT files)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/embedded_${folder}_assets.cpp)
+  string(REPLACE ";" "|" files_arg "${files}")
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${source} -DNAMESPACE=photoline::${folder} "-DFILES=${files_arg}"
+            -P ${PHOTOLINE_EMBED_SCRIPT}
+    DEPENDS ${files} ${PHOTOLINE_EMBED_SCRIPT}
+    COMMENT "${folder}: embedding ${dir}/"
+    VERBATIM)
+  install(FILES ${files} DESTINATION ${CMAKE_INSTALL_DATADIR}/photoline/${folder})
+  set(${out} ${source} PARENT_SCOPE)
 endfunction()
 
 # The files of "Lib:file" entries whose library this tree builds.
@@ -147,7 +169,7 @@ function(photoline_part name)
 endfunction()
 
 function(photoline_library name)
-  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT"
+  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT;ASSETS"
     "SOURCES;SOURCES_WITH;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
   _photoline_sources_with(with ${PL_SOURCES_WITH})
   list(APPEND PL_SOURCES ${with})
@@ -172,6 +194,10 @@ function(photoline_library name)
     list(REMOVE_ITEM stages ${sources})
   endif()
   _photoline_opencv(opencv ${PL_OPENCV})
+  if(PL_ASSETS)
+    _photoline_assets(embedded ${PL_ASSETS})
+    list(APPEND stages ${embedded})
+  endif()
 
   # Everything but the exports is one hidden static part that the tests link too.
   set(code_deps ${PL_DEPS})

@@ -67,6 +67,9 @@ int runCheck(const Args& args) {
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
   const ReportWriter writeReport = reportWriter();
   if (!reportDir.empty() && writeReport == nullptr) throw UsageError("this build has no batch report");
+  const std::string templateDir = args.value("template").value_or("");
+  if (args.value("template") && (templateDir.empty() || reportDir.empty()))
+    throw UsageError("--template needs a folder, and --report");
   std::vector<Json> reportLines;
   const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
@@ -130,7 +133,7 @@ int runCheck(const Args& args) {
                                          std::to_string(total - passed) + " failed"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
-  if (!reportDir.empty() && !writeReport(reportLines, reportDir, "check")) return kExitInputError;
+  if (!reportDir.empty() && !writeReport(reportLines, reportDir, templateDir, "check")) return kExitInputError;
   if (!allRead) return kExitInputError;
   if (!allPass) return kExitRulesFailed;
   return kExitOk;
@@ -153,6 +156,7 @@ Command checkCommand() {
            {"profile", true, 0, "NAME|FILE", "add a pass/fail verdict by a rule profile (see photoline profiles); "
                                              "exit 3 when a photo fails it"},
            {"report", true, 0, "DIR", "also write a page of the batch into DIR (see photoline report)"},
+           {"template", true, 0, "DIR", "with --report: the page's files from DIR (see photoline report)"},
            {"format", true, 0, "jsonl|csv", "jsonl (default): one JSON object a line; csv: a header row and one row "
                                             "per photo, keys flattened (grade.found), arrays as their count "
                                             "(skin.blobs)"},

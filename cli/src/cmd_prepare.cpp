@@ -174,12 +174,14 @@ bool writePrepareReport(const Args& args, const std::vector<Json>& lines) {
   const auto dir = args.value("report");
   const ReportWriter writeReport = reportWriter();
   if (!dir || writeReport == nullptr) return true;
-  return writeReport(lines, *dir, "prepare");
+  return writeReport(lines, *dir, args.value("template").value_or(""), "prepare");
 }
 
 int runPrepare(const Args& args) {
   const PrepareRun run = parseRun(args);
   if (const auto dir = args.value("report"); dir && dir->empty()) throw UsageError("--report needs a folder");
+  if (const auto dir = args.value("template"); dir && (dir->empty() || !args.value("report")))
+    throw UsageError("--template needs a folder, and --report");
   const auto outDir = args.value("out");
   if (!outDir) {
     if (args.positional.size() != 2) throw UsageError("give PHOTO OUT, or photos with -o OUTDIR");
@@ -300,6 +302,7 @@ Command prepareCommand() {
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
            {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
                                       "(see photoline report)"},
+           {"template", true, 0, "DIR", "with --report: the page's files from DIR (see photoline report)"},
            {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
