@@ -46,8 +46,12 @@ Json cutoutOnPhoto(Photo& photo, const BatchOptions& options) {
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
   std::wstring source = widenPath(photo.path());
   std::wstring folder = widenPath(outDir);
-  const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
+  std::string helperFailure;
+  const int result = background_removal::SceneLiftChecked(source.data(), folder.data(), greyPatches ? 1 : 0,
+                                                          borderMode ? 1 : 0, helperFailure);
   std::fflush(stdout);  // the library's diagnostics, before the JSON line
+  // A helper program that could not run is the machine's fault, never an empty result.
+  if (!helperFailure.empty()) throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
 
   Json results = Json::array();
   const std::string name = fileNameOf(photo.path());
@@ -73,7 +77,9 @@ Command cutoutCommand() {
           {{"result", "integer", "always 0: success shows in the files written"},
            {"results", "array", "the result files that exist after the call (up to four; a variant whose step "
                                 "failed writes none)"}},
-          "Runs potrace and ImageMagick convert; OUTDIR is made when missing. The scratch files zukOut.bmp, "
+          "Runs potrace, Ghostscript and ImageMagick convert (ImageMagick's policy on EPS plays no part); when one of "
+          "them cannot be started or fails, the line is {\"error\": \"cannot cut out PHOTO: variant N: PROGRAM ...\"} "
+          "and the exit code 1. OUTDIR is made when missing. The scratch files zukOut.bmp, "
           "zukOut.eps, zukOut1.png and zukOut.png stay in OUTDIR.",
           "  $ photoline cutout shoe.jpg out/\n  {\"result\": 0, \"results\": [\"out/result1_shoe.jpg\", "
           "\"out/result2_shoe.jpg\", \"out/result3_shoe.jpg\", \"out/result4_shoe.jpg\"]}"};
