@@ -119,6 +119,10 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
   line.set("output", out);
   Json done = Json::array();
   Json unmet = Json::array();
+  if (r.orientation != 1)
+    done.push("turned as it is displayed (Exif orientation " + std::to_string(r.orientation) + ")");
+  if (r.colourConverted)
+    done.push("colours converted from \"" + r.sourceProfile + "\" to sRGB (" + r.colourIntent + ")");
   if (r.variant == prepare::kVariantNone) {
     done.push("used the photo itself (no cut-out)");
   } else {
@@ -161,7 +165,12 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
       .set("productSide", r.productSide)
       .set("sizeMet", r.sizeMet)
       .set("done", done)
-      .set("unmet", unmet);
+      .set("unmet", unmet)
+      .set("orientation", r.orientation)
+      .set("colour", Json::object()
+                         .set("profile", r.sourceProfile.empty() ? Json() : Json(r.sourceProfile))
+                         .set("converted", r.colourConverted)
+                         .set("intent", r.colourIntent.empty() ? Json() : Json(r.colourIntent)));
 #ifdef PHOTOLINE_HAS_RuleBook
   if (run.profile) {
     Json check = checkLine(out, 0, run.checkOptions);
@@ -344,6 +353,13 @@ Command prepareCommand() {
            {"sizeMet", "boolean", "false: the product was too small for --size and kept its size"},
            {"done", "array", "what was done, as sentences"},
            {"unmet", "array", "why a rule of the profile cannot be met, as sentences"},
+           {"orientation", "integer", "the photo's Exif orientation 1..8, applied first (the file written carries none)"},
+           {"colour", "object", "the photo's colours",
+            {{"profile", "string|null", "the description of its embedded ICC profile; null: none (taken as sRGB)"},
+             {"converted", "boolean", "its pixels were converted from that profile to sRGB with Little CMS (a "
+                                      "profile named sRGB is left as it is)"},
+             {"intent", "string|null", "perceptual (the profile has a perceptual table) or relative colorimetric "
+                                       "with black point compensation; null when not converted"}}},
            {"verdict", "object", "with --profile: the verdict of the written file, as check gives it", {}, true}},
           "The product is taken from the first cut-out variant that is not blank (or --variant), its box is "
           "scaled so its longer side is F x N pixels (area resampling when shrinking) and centred on an exact "

@@ -19,6 +19,26 @@ constexpr int kProductLevel = 240;
 // samples divided by 257, grey spread to three channels. Empty when unreadable.
 cv::Mat readOnWhite(const std::string& path);
 
+// The photo as it is displayed: its pixels converted to sRGB with Little CMS
+// from the profile it carries (JPEG APP2, PNG iCCP; a profile named sRGB, or
+// none, leaves them as they are), alpha flattened onto white, turned upright
+// by its Exif orientation (JPEG APP1, PNG eXIf). CMYK JPEGs are decoded as
+// CMYK and converted through their profile.
+struct Displayed {
+  cv::Mat bgr;              // empty when unreadable
+  int orientation = 1;      // the Exif orientation applied, 1..8
+  std::string profileName;  // the description of the profile the photo carries; empty without one
+  bool converted = false;   // its pixels were converted to sRGB
+  std::string intent;       // the rendering intent of the conversion
+};
+Displayed readDisplayed(const std::string& path);
+
+// The picture turned as Exif orientation 1..8 says it is displayed.
+cv::Mat orientUpright(const cv::Mat& image, int orientation);
+
+// The description of ICC profile bytes, in ASCII ('?' for other characters).
+std::string profileName(const std::vector<unsigned char>& profile);
+
 // Specks: clusters of product pixels smaller than this, or than a hundredth
 // of the largest cluster (dust, stray marks a cut-out leaves at the edges).
 constexpr int kSpeckArea = 16;

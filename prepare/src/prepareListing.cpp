@@ -68,8 +68,13 @@ PrepareResult prepareListing(const std::string& photoPath, const std::string& ou
   if (outPath == photoPath || sameFile(outPath, photoPath))
     return refuse(result, "the output would overwrite the photo itself: " + outPath);
 
-  const cv::Mat photo = readOnWhite(photoPath);
+  const Displayed shown = readDisplayed(photoPath);
+  const cv::Mat& photo = shown.bgr;
   if (photo.empty()) return refuse(result, "cannot read image: " + photoPath);
+  result.orientation = shown.orientation;
+  result.sourceProfile = shown.profileName;
+  result.colourConverted = shown.converted;
+  result.colourIntent = shown.intent;
   ScratchFolder scratch;
   if (scratch.path().empty()) return refuse(result, "cannot make a scratch folder in " + tempDirectory());
 

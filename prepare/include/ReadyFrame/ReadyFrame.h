@@ -35,6 +35,10 @@ struct PrepareResult {
   bool sizeMet = true;           // false: the product was too small for `size` and kept its size
   bool upscaled = false;         // the product was enlarged (--upscale)
   bool downscaled = false;       // the product was shrunk by area resampling
+  int orientation = 1;           // the photo's Exif orientation (1..8), applied before everything else
+  std::string sourceProfile;     // the description of the photo's embedded ICC profile; empty without one
+  bool colourConverted = false;  // its pixels were converted from that profile to sRGB (Little CMS)
+  std::string colourIntent;      // the rendering intent used: "perceptual" or "relative colorimetric with black point compensation"
 };
 
 // Make the listing file of the photo at photoPath and write it to outPath
