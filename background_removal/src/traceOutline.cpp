@@ -35,8 +35,10 @@ std::string readAll(const std::string& path) {
 // Started without a shell, each argument as it is, waited for. What the
 // program says on standard error is passed on to ours and its last line kept
 // for the reason when it fails.
-bool run(const std::vector<std::string>& argv, const std::string& folder, std::string* failure) {
+bool run(const std::vector<std::string>& argv, const std::string& folder, std::string* failure,
+         const std::string& workingDirectory = std::string()) {
   RunOptions options;
+  options.workingDirectory = workingDirectory;
   const std::string errors = scratchPath(folder, "helper-errors.txt");
   const bool capture = !folder.empty();
   if (capture) options.stderrFile = errors;
@@ -159,9 +161,11 @@ bool rasteriseTrace(const std::string& folder, EpsHeader& header, std::string* f
   // The page is the box at 72 dots per inch: one dot per point.
   const int pageWidth = static_cast<int>(std::floor(box[2] - box[0] + 0.5));
   const int pageHeight = static_cast<int>(std::floor(box[3] - box[1] + 0.5));
-  return run(rasteriseArguments(programPath(epsFile), programPath(prologueFile),
-                                programPath(scratchPath(folder, kPageFile)), pageWidth, pageHeight),
-             folder, failure);
+  // Started in the folder with plain names: Ghostscript takes file names for
+  // UTF-8 and cannot open one whose bytes are not.
+  return run(rasteriseArguments(programPath(kTraceFile), programPath(kPrologueFile), programPath(kPageFile),
+                                pageWidth, pageHeight),
+             folder, failure, folder.empty() ? std::string(".") : folder);
 }
 
 std::vector<std::string> resizeArguments(const std::string& page, const std::string& geometry,

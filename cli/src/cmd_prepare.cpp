@@ -208,7 +208,9 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
     unmet.push("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
                std::to_string(run.options.size) + " px square at " + percent(run.options.fill) +
                " fill; it was kept at its size (--upscale enlarges it)");
-  Json variant = r.variant == prepare::kVariantNone ? Json("none") : Json(r.variant);
+  Json variant = r.engine == "studio" || r.engine == "mask" ? Json()
+                 : r.variant == prepare::kVariantNone       ? Json("none")
+                                                            : Json(r.variant);
   Json product = Json::object()
                      .set("x", r.productX)
                      .set("y", r.productY)
@@ -481,7 +483,8 @@ Command prepareCommand() {
                                         "and backdropLeft, the share of the backdrop 3 px or more from the product "
                                         "with a channel at most 240; a file over 1 % or 0.5 % is not written"},
            {"output", "string", "the file written"},
-           {"variant", "integer|string", "the cut-out variant used, 1..4, or \"none\" (the photo itself)"},
+           {"variant", "integer|string|null", "the classic cut-out's variant used, 1..4, \"none\" (the photo itself), or "
+                                            "null (another engine)"},
            {"product", "object", "the product's box in the photo, pixels",
             {{"x", "integer", "left"}, {"y", "integer", "top"}, {"width", "integer", "width"},
              {"height", "integer", "height"}}},

@@ -106,7 +106,7 @@ TEST(CutoutCommand, NoPolicyOfOnesOwnNeededAndFailingHelpersNamed) {
   EXPECT_EQ(cut.json()["error"].asString(),
             "cannot cut out " + photo + ": variant 1: gs failed (exit status 1): gs: no device");
 #ifdef PHOTOLINE_HAS_ReadyFrame
-  const auto prepared = runCli({"prepare", photo, dir.file("listing.jpg")}, failing);
+  const auto prepared = runCli({"prepare", photo, dir.file("listing.jpg"), "--engine", "classic"}, failing);
   EXPECT_EQ(prepared.exitCode, 1);
   EXPECT_NE(prepared.json()["error"].asString().find("gs failed (exit status 1): gs: no device"), std::string::npos)
       << prepared.out;
