@@ -55,13 +55,13 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   // The outline's band in the working copy, and the product's own contrast
   // against the backdrop next to it.
   cv::Mat grown, shrunk;
-  cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 2);
+  cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 5);
   cv::erode(seg.product, shrunk, cv::Mat(), cv::Point(-1, -1), 1);
   const cv::Mat band = grown & ~shrunk;
   cv::Mat contrast;
   seg.departure.copyTo(contrast);
   contrast.setTo(0, ~seg.product);
-  cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+  cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
 
   const double s = work.scale;
   const float low = static_cast<float>(0.5 * seg.tolerance);
@@ -95,7 +95,7 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
           sampleBilinear(seg.model, static_cast<float>((x + 0.5) / s - 0.5), static_cast<float>((y + 0.5) / s - 0.5));
       const cv::Vec3f e = lab - model;
       const float d = std::sqrt(e.dot(e));
-      const float high = 0.6f * reach;
+      const float high = 0.85f * reach;
       float value = std::clamp((d - low) / std::max(1e-3f, high - low), 0.0f, 1.0f) * 255.0f;
       if (shadowRow[sx]) value = std::min(value, static_cast<float>(a[x]));
       a[x] = static_cast<uchar>(value + 0.5f);

@@ -49,6 +49,9 @@ cv::Mat gradient(const cv::Mat& lab);
 // Pixels of `pass` (CV_8U) connected to a set pixel of `seed` through `pass`.
 cv::Mat floodFrom(const cv::Mat& seed, const cv::Mat& pass);
 
+// Pixels of `pass` reached from `seed` in at most `steps` steps (8-connected).
+cv::Mat growFrom(const cv::Mat& seed, const cv::Mat& pass, int steps);
+
 // The band of `width` pixels along the picture's edges.
 cv::Mat borderBand(cv::Size size, int width);
 
