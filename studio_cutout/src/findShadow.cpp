@@ -9,7 +9,7 @@
 namespace photoline::studio_cutout {
 
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   double tolerance) {
+                   const cv::Mat& edges, double tolerance) {
   // A shadow is smooth: no pixel departs much from its blurred surroundings.
   cv::Mat blurred;
   cv::GaussianBlur(lab, blurred, cv::Size(0, 0), 2.5);
@@ -30,9 +30,10 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
     const cv::Vec3f* m = model.ptr<cv::Vec3f>(y);
     const cv::Vec3f* b = blurred.ptr<cv::Vec3f>(y);
     const uchar* r = reachable.ptr<uchar>(y);
+    const uchar* g = edges.ptr<uchar>(y);
     uchar* c = candidate.ptr<uchar>(y);
     for (int x = 0; x < lab.cols; ++x) {
-      if (!r[x]) continue;
+      if (!r[x] && !g[x]) continue;
       const float dl = m[x][0] - p[x][0];  // how much darker
       if (dl <= 0.3 * tolerance || p[x][0] < 0.5f * m[x][0]) continue;
       // Of the backdrop's hue: a darker backdrop keeps its a, b in proportion.
@@ -47,6 +48,10 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   // Grown from the backdrop, no deeper than a contact shadow reaches: a
   // product of the backdrop's hue that meets its shadow without an edge
   // stops the growth a little way in, not on its far side.
+  // The edges stop the growth; the shadow takes the few pixels of them next
+  // to it at the end (where the product's outline blurs into the shadow).
+  const cv::Mat onEdges = candidate & edges;
+  candidate &= ~edges;
   const double area = static_cast<double>(lab.total()) - cv::countNonZero(backdrop);
   const int reach = std::max(4, static_cast<int>(0.3 * std::sqrt(std::max(0.0, area))));
   cv::Mat depth(lab.size(), CV_32S, cv::Scalar(-1));
@@ -115,7 +120,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   for (int y = 0; y < lab.rows; ++y)
     for (int x = 0; x < lab.cols; ++x)
       if (!keep[static_cast<std::size_t>(labels.at<int>(y, x))]) shadow.at<uchar>(y, x) = 0;
-  return shadow;
+  return shadow | growFrom(shadow, onEdges, 4);
 }
 
 }  // namespace photoline::studio_cutout

@@ -66,7 +66,7 @@ Segmentation segment(const cv::Mat& lab) {
   const cv::Mat sharp = grad >= std::max(3.0 * seg.edgeLimit, 4.0);
   cv::Mat barrier;
   cv::dilate(sharp, barrier, cv::Mat());
-  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, seg.tolerance);
+  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, seg.tolerance);
   seg.product = ~(seg.backdrop | seg.shadow);
   // A halo of compression noise and colour bleeding round the product: as
   // light as the backdrop, a little off in colour, without a sharp edge.
@@ -96,7 +96,7 @@ Segmentation segment(const cv::Mat& lab) {
   seg.product &= ~peeled;
   removeEnclosedBackdrop(lab, seg.model, passable, seg.tolerance, seg.noise, seg.product, seg.backdrop);
   // The shadow seen through a handle or a ring, grown from the backdrop found inside.
-  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.tolerance);
+  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, seg.tolerance);
   seg.shadow |= inner;
   seg.product &= ~inner;
   const cv::Mat innerHalo = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);

@@ -71,9 +71,10 @@ struct Segmentation {
 Segmentation segment(const cv::Mat& lab);
 
 // The contact shadow: grown out of the backdrop through pixels darker than
-// the surface, of its hue, and free of sharp steps (CV_8U 255).
+// the surface, of its hue, and free of sharp steps (CV_8U 255), through
+// `reachable`, stopped by `edges` but for the few edge pixels next to it.
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   double tolerance);
+                   const cv::Mat& edges, double tolerance);
 
 // Backdrop the product encloses (a handle's gap, a ring's hole): regions
 // inside `product` whose pixels all sit on the surface, set to 0 in product
