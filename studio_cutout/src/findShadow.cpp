@@ -39,7 +39,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
       // Of the backdrop's hue: a darker backdrop keeps its a, b in proportion.
       const float k = p[x][0] / std::max(1.0f, m[x][0]);
       const float da = p[x][1] - k * m[x][1], db = p[x][2] - k * m[x][2];
-      if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.15 * dl)) continue;
+      if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.3 * dl)) continue;
       const cv::Vec3f e = p[x] - b[x];
       if (std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
       c[x] = 255;
