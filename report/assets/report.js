@@ -13,7 +13,7 @@
     return e;
   }
   function status(p) {
-    if (p.error !== null && p.error !== undefined) return 'unreadable';
+    if (p.error !== null && p.error !== undefined) return p.refused ? 'refused' : 'unreadable';
     if (!p.verdict) return 'none';
     return p.verdict.pass ? 'pass' : 'fail';
   }
@@ -25,11 +25,12 @@
   }
 
   // Counts and failures by rule.
-  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0 };
+  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0, refused: 0 };
   var byRule = {};
   photos.forEach(function (p) {
     var s = status(p);
     if (s === 'unreadable') counts.unreadable++;
+    if (s === 'refused') counts.refused++;
     if (p.verdict) {
       if (p.verdict.pass) counts.pass++; else counts.fail++;
       p.verdict.failed.forEach(function (f) { byRule[f.rule] = (byRule[f.rule] || 0) + 1; });
@@ -39,7 +40,10 @@
 
   if (data.profile) document.getElementById('profile').textContent = 'profile ' + data.profile;
   var countBox = document.getElementById('counts');
-  [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'], ['unreadable', 'unreadable', 'unreadable']]
+  var countKinds = [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'],
+                    ['unreadable', 'unreadable', 'unreadable']];
+  if (counts.refused > 0) countKinds.push(['not prepared', 'refused', 'unreadable']);
+  countKinds
     .forEach(function (c) {
       var box = el('div', 'count ' + c[2]);
       box.id = 'count-' + c[1];
@@ -171,7 +175,8 @@
         thumb.appendChild(box);
       }
     } else {
-      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error : 'no thumbnail'));
+      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error
+                                             : st === 'refused' ? 'not prepared: ' + p.error : 'no thumbnail'));
     }
     c.appendChild(thumb);
     var body = el('div', 'body');
@@ -192,6 +197,11 @@
         });
         body.appendChild(ul);
       }
+    } else if (st === 'refused') {
+      body.appendChild(el('span', 'badge fail', 'NOT PREPARED'));
+      body.appendChild(el('p', 'reason', 'not prepared: ' + p.error));
+    } else if (st === 'unreadable') {
+      body.appendChild(el('span', 'badge fail', 'UNREADABLE'));
     } else {
       body.appendChild(el('span', 'badge none', 'NO PROFILE'));
     }
