@@ -103,12 +103,12 @@ TEST(CutoutCommand, NoPolicyOfOnesOwnNeededAndFailingHelpersNamed) {
   failing.environment = {{"PATH", bin + ":" + std::getenv("PATH")}};
   const auto cut = runCli({"cutout", photo, dir.file("cut2")}, failing);
   EXPECT_EQ(cut.exitCode, 1);
-  EXPECT_EQ(cut.json()["error"].asString(),
+  EXPECT_EQ(cut.json()["error"].get<std::string>(),
             "cannot cut out " + photo + ": variant 1: gs failed (exit status 1): gs: no device");
 #ifdef PHOTOLINE_HAS_ReadyFrame
   const auto prepared = runCli({"prepare", photo, dir.file("listing.jpg"), "--engine", "classic"}, failing);
   EXPECT_EQ(prepared.exitCode, 1);
-  EXPECT_NE(prepared.json()["error"].asString().find("gs failed (exit status 1): gs: no device"), std::string::npos)
+  EXPECT_NE(prepared.json()["error"].get<std::string>().find("gs failed (exit status 1): gs: no device"), std::string::npos)
       << prepared.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("listing.jpg")));
 #endif
@@ -142,20 +142,20 @@ TEST(CutoutCommand, StudioEngineWritesTheProductOnWhiteAndItsAlpha) {
   const auto run = runCli({"cutout", photo, out, "--engine", "studio"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
-  EXPECT_EQ(j["engine"].asString(), "studio");
-  EXPECT_TRUE(j["found"].asBool());
-  EXPECT_TRUE(j["reason"].isNull());
-  EXPECT_FALSE(j["touchesEdge"].asBool());
-  EXPECT_EQ(j["backdrop"]["g"].asInt(), 214);
-  EXPECT_EQ(j["product"]["x"].asInt(), 150);
-  EXPECT_EQ(j["product"]["width"].asInt(), 100);
+  EXPECT_EQ(j["engine"].get<std::string>(), "studio");
+  EXPECT_TRUE(j["found"].get<bool>());
+  EXPECT_TRUE(j["reason"].is_null());
+  EXPECT_FALSE(j["touchesEdge"].get<bool>());
+  EXPECT_EQ(j["backdrop"]["g"].get<int>(), 214);
+  EXPECT_EQ(j["product"]["x"].get<int>(), 150);
+  EXPECT_EQ(j["product"]["width"].get<int>(), 100);
   ASSERT_EQ(j["results"].size(), 1u);
-  EXPECT_EQ(j["results"][0].asString(), out + "/studio_mug.png");
-  const cv::Mat onWhite = cv::imread(j["results"][0].asString(), cv::IMREAD_COLOR);
+  EXPECT_EQ(j["results"][0].get<std::string>(), out + "/studio_mug.png");
+  const cv::Mat onWhite = cv::imread(j["results"][0].get<std::string>(), cv::IMREAD_COLOR);
   EXPECT_EQ(onWhite.at<cv::Vec3b>(10, 10), cv::Vec3b(255, 255, 255));
   EXPECT_EQ(onWhite.at<cv::Vec3b>(150, 200), cv::Vec3b(30, 80, 190));
-  EXPECT_EQ(j["alpha"].asString(), out + "/studio_alpha_mug.png");
-  const cv::Mat alpha = cv::imread(j["alpha"].asString(), cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(j["alpha"].get<std::string>(), out + "/studio_alpha_mug.png");
+  const cv::Mat alpha = cv::imread(j["alpha"].get<std::string>(), cv::IMREAD_UNCHANGED);
   ASSERT_EQ(alpha.type(), CV_8UC1);
   EXPECT_EQ(alpha.at<uchar>(150, 200), 255);
   EXPECT_EQ(alpha.at<uchar>(10, 10), 0);
@@ -165,10 +165,10 @@ TEST(CutoutCommand, StudioEngineWritesTheProductOnWhiteAndItsAlpha) {
   cv::imwrite(blank, cv::Mat(200, 200, CV_8UC3, cv::Scalar(240, 240, 240)));
   const auto none = runCli({"cutout", blank, dir.file("none"), "--engine", "studio", "--keep-shadow"});
   ASSERT_EQ(none.exitCode, 0) << none.err;
-  EXPECT_FALSE(none.json()["found"].asBool());
-  EXPECT_EQ(none.json()["reason"].asString(), "no product departs from the backdrop");
+  EXPECT_FALSE(none.json()["found"].get<bool>());
+  EXPECT_EQ(none.json()["reason"].get<std::string>(), "no product departs from the backdrop");
   EXPECT_EQ(none.json()["results"].size(), 0u);
-  EXPECT_TRUE(none.json()["alpha"].isNull());
+  EXPECT_TRUE(none.json()["alpha"].is_null());
 
   EXPECT_EQ(runCli({"cutout", photo, out, "--engine", "magic"}).exitCode, 2);
   EXPECT_EQ(runCli({"cutout", photo, out, "--keep-shadow"}).exitCode, 2);

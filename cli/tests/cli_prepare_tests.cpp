@@ -151,11 +151,11 @@ TEST(CliPrepare, EnginesMasksAndRefusals) {
   const auto studio = runCli({"prepare", photo, dir.file("studio.jpg"), "--size", "600"});
   ASSERT_EQ(studio.exitCode, 0) << studio.out << studio.err;
   Json line = studio.json();
-  EXPECT_EQ(line["engine"].asString(), "studio");
-  EXPECT_EQ(line["quality"]["measure"].asString(), "backdrop fit");
-  EXPECT_TRUE(line["variant"].isNull());
-  EXPECT_LE(line["maskCheck"]["productLost"].asDouble(), 0.01);
-  EXPECT_LE(line["maskCheck"]["backdropLeft"].asDouble(), 0.005);
+  EXPECT_EQ(line["engine"].get<std::string>(), "studio");
+  EXPECT_EQ(line["quality"]["measure"].get<std::string>(), "backdrop fit");
+  EXPECT_TRUE(line["variant"].is_null());
+  EXPECT_LE(line["maskCheck"]["productLost"].get<double>(), 0.01);
+  EXPECT_LE(line["maskCheck"]["backdropLeft"].get<double>(), 0.005);
   EXPECT_EQ(cv::imread(dir.file("studio.jpg")).at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
 
   std::filesystem::create_directory(dir.file("masks"));
@@ -163,8 +163,8 @@ TEST(CliPrepare, EnginesMasksAndRefusals) {
   for (const std::string& mask : {dir.file("masks/bag.png"), dir.file("masks")}) {
     const auto given = runCli({"prepare", photo, dir.file("given.jpg"), "--size", "600", "--mask", mask});
     ASSERT_EQ(given.exitCode, 0) << given.out;
-    EXPECT_EQ(given.json()["engine"].asString(), "mask");
-    EXPECT_EQ(given.json()["quality"]["measure"].asString(), "given");
+    EXPECT_EQ(given.json()["engine"].get<std::string>(), "mask");
+    EXPECT_EQ(given.json()["quality"]["measure"].get<std::string>(), "given");
   }
 
   const std::string plain = dir.file("plain.png"), cropped = dir.file("cropped.png"), small = dir.file("small.png");
@@ -185,13 +185,13 @@ TEST(CliPrepare, EnginesMasksAndRefusals) {
   for (const Refusal& r : refusals) {
     const auto run = runCli(r.args);
     EXPECT_EQ(run.exitCode, 1) << r.words;
-    EXPECT_NE(run.json()["error"].asString().find(r.words), std::string::npos) << run.out;
-    EXPECT_TRUE(run.json()["refused"].asBool()) << run.out;
+    EXPECT_NE(run.json()["error"].get<std::string>().find(r.words), std::string::npos) << run.out;
+    EXPECT_TRUE(run.json()["refused"].get<bool>()) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.jpg")));
   }
   const auto missing = runCli({"prepare", dir.file("missing.png"), dir.file("a.jpg")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_FALSE(missing.json().has("refused")) << missing.out;
+  EXPECT_FALSE(missing.json().contains("refused")) << missing.out;
 }
 
 // With -r the output folder mirrors the photos' folders below their common
@@ -211,7 +211,7 @@ TEST(CliPrepare, BatchKeepsEveryOutput) {
   const auto mirrored = runCli({"prepare", "-r", dir.file("in"), "-o", dir.file("out"), "--size", "300", "-j", "2"});
   std::vector<std::string> outputs;
   for (const auto& l : mirrored.lines())
-    if (l.has("output")) outputs.push_back(l["output"].asString());
+    if (l.contains("output")) outputs.push_back(l["output"].get<std::string>());
   EXPECT_EQ(outputs, (std::vector<std::string>{dir.file("out/a/x_jpg.jpg"), dir.file("out/a/x_png.jpg"),
                                                dir.file("out/b/x.jpg")}))
       << mirrored.out;
@@ -222,7 +222,7 @@ TEST(CliPrepare, BatchKeepsEveryOutput) {
   const auto flat = runCli({"prepare", dir.file("in/a/x.jpg"), dir.file("in/a/x.png"), dir.file("in/b/x.jpg"), "-o",
                             dir.file("flat"), "--size", "300"});
   std::vector<std::string> flatOutputs;
-  for (const auto& l : flat.lines()) flatOutputs.push_back(l["output"].asString());
+  for (const auto& l : flat.lines()) flatOutputs.push_back(l["output"].get<std::string>());
   EXPECT_EQ(flatOutputs, (std::vector<std::string>{dir.file("flat/x_jpg.jpg"), dir.file("flat/x_png.jpg"),
                                                    dir.file("flat/x_jpg_2.jpg")}))
       << flat.out;
@@ -242,7 +242,7 @@ TEST(CliPrepare, ProfileAsksForUpscale) {
   }
   const auto run = runCli({"prepare", photo, dir.file("out.jpg"), "--profile", profile});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(run.json()["sizeMet"].asBool());
+  EXPECT_TRUE(run.json()["sizeMet"].get<bool>());
   EXPECT_EQ(cv::imread(dir.file("out.jpg")).cols, 1200);
   EXPECT_NE(runCli({"profiles", profile}).out.find("\"upscale\": true"), std::string::npos);
 }
