@@ -212,10 +212,7 @@ int runWatch(const Args& args) {
   watch.reopenLog = [&screen] { screen.reopen(); };
 
   const hot_folder::WatchSummary summary = hot_folder::watchFolder(watch);
-  if (!summary.ok) {
-    screen.summary("photoline watch: " + summary.error);
-    return kExitInputError;
-  }
+  if (!summary.ok) throw InputError(summary.error);
   std::string text = "photoline watch: " + std::to_string(summary.passed + summary.failed + summary.unreadable) +
                      " photos filed, " + std::to_string(summary.passed) + " passed, " +
                      std::to_string(summary.failed) + " failed, " + std::to_string(summary.unreadable) +
