@@ -31,7 +31,8 @@ execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents)
 foreach(file IN ITEMS usr/bin/photoline usr/lib/photoline/libphotoline-commands.so usr/bin/alphaverdict usr/bin/cornertally
                       usr/lib/libPictureFacts.so.0 usr/lib/libJfifProbe.so.0 usr/lib/libReadyScan_macos.so.0
                       usr/lib/pkgconfig/PictureFacts.pc usr/lib/cmake/photoline/photolineConfig.cmake
-                      usr/include/photoline/PictureFacts/PictureFacts.h usr/include/photoline/photoline/export.h)
+                      usr/include/photoline/PictureFacts/PictureFacts.h usr/include/photoline/photoline/export.h
+                      usr/lib/systemd/system/photoline-watch.service)
   if(NOT contents MATCHES " \\./${file}( |\n)")
     message(FATAL_ERROR "the package has no ${file}")
   endif()
