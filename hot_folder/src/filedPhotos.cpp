@@ -1,22 +1,20 @@
 // photoline::hot_folder::filedPhotos: the photos a watched OUTDIR's journal
 // shows checked, in order.
-#include <unordered_map>
-
 #include "hot_folder.h"
 
 namespace photoline::hot_folder {
 
 std::vector<FiledPhoto> filedPhotos(const std::string& outDir) {
   std::vector<FiledPhoto> photos;
-  for (const JournalEntry& record : Journal::read(outDir + "/journal")) {
-    if (record.step != Step::kChecked) continue;
+  Journal::forEach(outDir + "/journal", [&](JournalEntry& record) {
+    if (record.step != Step::kChecked) return;
     FiledPhoto photo;
     photo.line = record.line;
     photo.filedAs = record.filedAs;
     photo.outcome = record.outcome;
     photo.checkedAt = record.checkedAt;
     photos.push_back(std::move(photo));
-  }
+  });
   return photos;
 }
 

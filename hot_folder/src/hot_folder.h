@@ -59,9 +59,11 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // Read what is there (keepFiled: remember filed photos' identities too).
-  bool open(const std::string& path, bool keepFiled, std::string* why);
-  // Every record, in order; for filedPhotos and the tests.
+  // Read what is there (keepFiled: remember filed photos' identities too;
+  // the times of checks from countSince on are kept for countSince()).
+  bool open(const std::string& path, bool keepFiled, std::int64_t countSince, std::string* why);
+  // Every whole record, in order, one at a time.
+  static void forEach(const std::string& path, const std::function<void(JournalEntry&)>& fn);
   static std::vector<JournalEntry> read(const std::string& path);
 
   // Photos taken and not yet filed or gone, by id.
@@ -69,7 +71,8 @@ class Journal {
   // With keepFiled: the photo at relative with this identity is filed already.
   bool filedAlready(const std::string& relative, const Identity& identity) const;
   std::uint64_t nextId() { return nextId_++; }
-  // Photos checked at or after this Unix time, and how many of them failed.
+  // Photos checked at or after this Unix time (not before the open's
+  // countSince), and how many of them failed.
   void countSince(std::int64_t since, std::size_t& done, std::size_t& failed) const;
 
   // Append one record; false with errno set when it could not be written
@@ -86,6 +89,7 @@ class Journal {
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, JournalEntry> unfinished_;
   bool keepFiled_ = false;
+  std::int64_t keepTimesSince_ = 0;
   std::unordered_map<std::string, Identity> filed_;
   std::vector<std::pair<std::int64_t, bool>> checkTimes_;  // (time, failed) of every check
 };

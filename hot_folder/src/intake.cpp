@@ -41,7 +41,7 @@ void scanFolder(const std::string& intake, const std::string& relative, bool rec
       if (recursive && rel != skip) folders.push_back(rel);
       continue;
     }
-    fn(rel, st);
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) fn(rel, st);  // never a pipe or a device
   }
   ::closedir(dir);
   for (const std::string& folder : folders) scanFolder(intake, folder, recursive, skip, fn);

@@ -140,31 +140,33 @@ Journal::~Journal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<JournalEntry> Journal::read(const std::string& path) {
-  std::vector<JournalEntry> records;
+void Journal::forEach(const std::string& path, const std::function<void(JournalEntry&)>& fn) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return records;
-  std::string text;
+  if (fd < 0) return;
+  // Record by record: a journal of months of photos is never held whole.
+  std::string pending;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;  // a record cut off by a crash
-    JournalEntry entry;
-    char kind = 0;
-    if (parseRecord(text.substr(start, end - start), entry, kind)) {
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      JournalEntry entry;
+      char kind = 0;
+      if (!parseRecord(pending.substr(start, end - start), entry, kind)) continue;
       entry.step = kind == 'T' ? Step::kTaken : kind == 'C' ? Step::kChecked : kind == 'F' ? Step::kFiled : Step::kGone;
-      records.push_back(std::move(entry));
+      fn(entry);
     }
-    start = end + 1;
+    pending.erase(0, start);
   }
+  ::close(fd);  // what is left in pending is a record cut off by a crash
+}
+
+std::vector<JournalEntry> Journal::read(const std::string& path) {
+  std::vector<JournalEntry> records;
+  forEach(path, [&](JournalEntry& e) { records.push_back(std::move(e)); });
   return records;
 }
 
@@ -187,16 +189,17 @@ void Journal::apply(const JournalEntry& record) {
     entry.filedAs = record.filedAs;
     entry.checkedAt = record.checkedAt;
     entry.line = record.line;
-    checkTimes_.emplace_back(record.checkedAt, record.outcome != Outcome::kPassed);
+    if (record.checkedAt >= keepTimesSince_) checkTimes_.emplace_back(record.checkedAt, record.outcome != Outcome::kPassed);
     return;
   }
   if (record.step == Step::kFiled && keepFiled_) filed_[entry.relative] = entry.identity;
   unfinished_.erase(it);
 }
 
-bool Journal::open(const std::string& path, bool keepFiled, std::string* why) {
+bool Journal::open(const std::string& path, bool keepFiled, std::int64_t countSince, std::string* why) {
   keepFiled_ = keepFiled;
-  for (const JournalEntry& record : read(path)) apply(record);
+  keepTimesSince_ = countSince;
+  forEach(path, [&](JournalEntry& record) { apply(record); });
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0) {
     if (why) *why = "cannot open the journal " + path + ": " + std::strerror(errno);

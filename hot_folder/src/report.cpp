@@ -44,13 +44,13 @@ bool parseLine(const std::string& text, Json& line) {
 
 bool writeReportOf(const std::string& outDir, std::string* why) {
   std::vector<Json> lines;
-  for (const JournalEntry& record : Journal::read(outDir + "/journal")) {
-    if (record.step != Step::kChecked) continue;
+  Journal::forEach(outDir + "/journal", [&](JournalEntry& record) {
+    if (record.step != Step::kChecked) return;
     Json line;
-    if (!parseLine(record.line, line)) continue;
+    if (!parseLine(record.line, line)) return;
     line["path"] = outDir + "/" + record.filedAs;
     lines.push_back(std::move(line));
-  }
+  });
   const report::ReportResult r = report::writeReport(lines, outDir + "/report", {});
   if (!r.ok && why) *why = r.error;
   return r.ok;

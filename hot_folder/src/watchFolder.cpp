@@ -294,7 +294,9 @@ bool Watch::setUp(std::string& why) {
     if (!makeOwnFolder(outDir_ + "/" + folder, &why)) return false;
   if (o_.prepare && !makeOwnFolder(outDir_ + "/prepared", &why)) return false;
   if (o_.prepare && !makeOwnFolder(outDir_ + "/prepared/.pending", &why)) return false;
-  if (!journal_.open(outDir_ + "/journal", o_.keep, &why)) return false;
+  midnight_ = localMidnight();
+  // The day's counts: from the last day on (midnight moves forward only).
+  if (!journal_.open(outDir_ + "/journal", o_.keep, midnight_, &why)) return false;
   const std::string checks = outDir_ + "/checks.jsonl";
   checksFd_ = ::open(checks.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (checksFd_ < 0) {
@@ -309,7 +311,6 @@ bool Watch::setUp(std::string& why) {
   }
   // The inotify watch comes before the scan: a photo arriving in between is seen.
   if (!inotify_.start(o_.intake, o_.recursive, skipFolder_, &why)) return false;
-  midnight_ = localMidnight();
   journal_.countSince(midnight_, doneToday_, failedToday_);
   return true;
 }
@@ -425,9 +426,10 @@ bool Watch::dispatchOne() {
     const std::string rel = waiting_.front();
     const std::string path = joinPath(o_.intake, rel);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-      if (errno == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        say("left in the intake, not a file: " + rel);
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (!there || S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+      // Gone again, a folder (without -r), or a pipe, socket or device: never opened.
+      if (there && !S_ISDIR(st.st_mode)) say("left in the intake, not a file: " + rel);
       waiting_.pop_front();
       known_.erase(rel);
       continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +308,7 @@ TEST(HotFolder, NamesAndLinksNeverLeadOutOfTheirFolders) {
   fs::create_symlink(outside.file("secret.jpg"), s.intake + "/link.jpg");
   fs::create_symlink(s.intake + "/caf\xc3\xa9.jpg", s.intake + "/inside.jpg");
   fs::create_directory_symlink(outside.path(), s.intake + "/linked");
+  ASSERT_EQ(::mkfifo((s.intake + "/pipe.jpg").c_str(), 0644), 0);  // opening it would wait for a writer
 
   WatchOptions o = s.options();
   o.recursive = true;
@@ -325,6 +327,7 @@ TEST(HotFolder, NamesAndLinksNeverLeadOutOfTheirFolders) {
   for (const char* link : {"link.jpg", "inside.jpg", "linked"}) {
     EXPECT_TRUE(fs::is_symlink(s.out + "/unreadable/" + link)) << link;
   }
+  EXPECT_TRUE(fs::is_fifo(s.intake + "/pipe.jpg"));
   const auto calls = s.callsMade();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "secret.jpg"), 0);
   EXPECT_EQ(calls.size(), odd.size() + 1) << testing::PrintToString(calls);
