@@ -12,11 +12,12 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "HotFolder/HotFolder.h"
-#include "check_line.h"
+#include "common/cpus.h"
 #include "cli.h"
 #include "commands.h"
 
@@ -60,14 +61,14 @@ std::string duration(double seconds) {
 // SIGHUP), hidden on a terminal without one, on standard error otherwise.
 class WatchScreen {
  public:
-  WatchScreen(std::string logPath, bool quiet) : logPath_(std::move(logPath)), quiet_(quiet) {
+  WatchScreen(std::string logPath, bool verbose, bool quiet) : logPath_(std::move(logPath)), quiet_(quiet) {
     terminal_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     tty_ = terminal_ >= 0 && ::isatty(terminal_);
     if (!logPath_.empty()) {
       logFd_ = openLog();
       if (logFd_ < 0) throw InputError("cannot write " + logPath_ + ": " + std::strerror(errno));
       divertTo(logFd_);
-    } else if (tty_) {
+    } else if (!verbose) {
       const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
       if (null >= 0) {
         divertTo(null);
@@ -77,7 +78,7 @@ class WatchScreen {
   }
   ~WatchScreen() {
     clearLine();
-    if (terminal_ >= 0 && (logFd_ >= 0 || tty_)) divertTo(terminal_);
+    if (terminal_ >= 0 && diverted_) divertTo(terminal_);
     if (logFd_ >= 0) ::close(logFd_);
     if (terminal_ >= 0) ::close(terminal_);
   }
@@ -126,6 +127,7 @@ class WatchScreen {
   void divertTo(int fd) {
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
+    diverted_ = fd != terminal_;
   }
   void clearLine() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -143,17 +145,10 @@ class WatchScreen {
   std::string logPath_;
   bool quiet_ = false;
   int terminal_ = -1, logFd_ = -1;
-  bool tty_ = false, shown_ = false;
+  bool tty_ = false, shown_ = false, diverted_ = false;
   std::string status_;
   std::mutex mutex_;
 };
-
-// Some check gave {"error": ...} on a photo that could be read.
-bool hasFailedCheck(const Json& line) {
-  for (const auto& member : line.members())
-    if (member.second.kind() == Json::Kind::Object && member.second.has("error")) return true;
-  return false;
-}
 
 int runWatch(const Args& args) {
   hot_folder::WatchOptions watch;
@@ -164,19 +159,20 @@ int runWatch(const Args& args) {
   watch.recursive = args.flag("recursive");
   watch.keep = args.flag("keep");
   watch.exitWhenIdle = args.flag("once");
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   watch.jobs = static_cast<unsigned>(args.intValue("jobs", static_cast<int>(cores), 1, 1024));
   watch.minFreeBytes = static_cast<std::uint64_t>(args.intValue("min-free", 64, 0, 1 << 20)) << 20;
-  BatchOptions options;
+  BatchOptions& options = watch.checkOptions;
   if (const auto mark = args.value("mark")) {
     if (mark->empty()) throw UsageError("--mark needs a file");
     options.watermark = *mark;
   }
-  std::optional<verdict::Profile> profile;
+  std::shared_ptr<const verdict::Profile> profile;
   if (const auto name = args.value("profile")) {
-    profile = loadProfileOption(*name);
+    profile = std::make_shared<const verdict::Profile>(loadProfileOption(*name));
     applyProfileOptions(*profile, options);
   }
+  watch.profile = profile;
   if (args.flag("prepare")) {
     prepare::PrepareOptions p;
     if (profile) {
@@ -192,21 +188,8 @@ int runWatch(const Args& args) {
 #else
   if (args.flag("report")) throw UsageError("--report needs the report library, which this build lacks");
 #endif
-  loadWatermark(options);
-
-  // Each photo's line is check's line for it, with the same options.
-  watch.check = [&options, &profile](const std::string& path) {
-    Json line = checkLine(path, 0, options);
-    hot_folder::PhotoResult result;
-    const bool unreadable = line.has("error");
-    bool pass = !unreadable && !hasFailedCheck(line);
-    if (profile) pass = addVerdict(line, *profile) && !unreadable;
-    result.outcome = unreadable ? hot_folder::Outcome::kUnreadable
-                                : (pass ? hot_folder::Outcome::kPassed : hot_folder::Outcome::kFailed);
-    result.line = line.dump();
-    return result;
-  };
-  WatchScreen screen(args.value("log").value_or(""), args.flag("quiet"));
+  if (args.flag("verbose") && args.flag("quiet")) throw UsageError("--verbose and --quiet exclude each other");
+  WatchScreen screen(args.value("log").value_or(""), args.flag("verbose"), args.flag("quiet"));
   watch.say = [&screen](const std::string& message) { screen.say(message); };
   watch.status = [&screen](const hot_folder::WatchStatus& s) { screen.status(s); };
   watch.reopenLog = [&screen] { screen.reopen(); };
@@ -226,6 +209,9 @@ int runWatch(const Args& args) {
            .set("unreadable", summary.unreadable)
            .set("recovered", summary.recovered)
            .set("seconds", summary.seconds));
+  // --once is a batch: its exit code says what check's would.
+  if (watch.exitWhenIdle && summary.unreadable > 0) return kExitInputError;
+  if (watch.exitWhenIdle && profile && summary.failed > 0) return kExitRulesFailed;
   return kExitOk;
 }
 
@@ -249,6 +235,7 @@ Command watchCommand() {
            {"min-free", true, 0, "MB", "take no photo while OUTDIR has less free space, 0..1048576; default 64"},
            {"log", true, 0, "FILE", "the watch's messages and what the libraries print, appended to FILE "
                                     "(reopened on SIGHUP)"},
+           {"verbose", false, 'v', "", "show what the libraries print on standard error, as it comes"},
            {"quiet", false, 'q', "", "no status line and no summary"}},
           1,
           1,
@@ -271,7 +258,10 @@ Command watchCommand() {
           "space, no photo is taken (the log says so) until there is room again.\n\n"
           "SIGTERM and SIGINT finish the photos in progress and stop; SIGHUP reopens the log. On a terminal, "
           "standard error shows a status line (waiting, in progress, done today, failed today); otherwise only "
-          "the summary when the watch stops, and the watch's messages (a pause, a stop) when there is no --log.",
+          "the summary when the watch stops, and the watch's messages (a pause, a stop) when there is no --log. What the "
+          "libraries print goes to --log FILE, to standard error with --verbose, and nowhere otherwise. Exit codes: 0 "
+          "stopped by a signal; with --once 0 every photo read, 1 a photo was unreadable, 3 (with --profile) a photo "
+          "failed its rules; 1 the watch could not start (another watch holds OUTDIR).",
           "  $ photoline watch /srv/intake -o /srv/checked --profile marketplace-main -j 4 --log watch.log\n"
           "  photoline watch: 212 photos filed, 180 passed, 30 failed, 2 unreadable, 8 h 02 min\n"
           "  {\"outDir\": \"/srv/checked\", \"passed\": 180, \"failed\": 30, \"unreadable\": 2, \"recovered\": 0, "

@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::readFile;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;
@@ -93,7 +93,7 @@ TEST(Watch, EachPhotoGetsChecksLineAndIsFiledByItsVerdict) {
   ASSERT_EQ(check.lines().size(), 4u) << check.err;
 
   const auto watch = runCli({"watch", intake, "-o", out, "-r", "--once", "-j", "2", "--profile", "catalogue-plain"});
-  ASSERT_EQ(watch.exitCode, 0) << watch.err << watch.out;
+  ASSERT_EQ(watch.exitCode, 1) << watch.err << watch.out;  // as check: a photo could not be read
   const Json summary = watch.json();
   EXPECT_EQ(summary["passed"].asInt() + summary["failed"].asInt(), 3);
   EXPECT_EQ(summary["unreadable"].asInt(), 1);
@@ -169,7 +169,7 @@ TEST(Watch, ATerminalShowsTheStatusLine) {
   fs::create_directory(intake);
   std::ofstream(intake + "/notes.jpg") << "not a photo\n";
   const auto run = photoline::testkit::runInTerminal({"watch", intake, "-o", dir.file("out"), "--once"});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.screen.find("\r\033[Kwaiting: 0 waiting, 0 in progress, 1 done today, 1 failed today"),
             std::string::npos)
       << run.screen;

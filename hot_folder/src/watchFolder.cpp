@@ -218,6 +218,7 @@ class Watch {
   }
 
   const WatchOptions& o_;
+  CheckPhoto check_;
   std::string outDir_;
   Journal journal_;
   IntakeWatch inotify_;
@@ -272,9 +273,13 @@ bool Watch::lock(std::string& why) {
 bool Watch::setUp(std::string& why) {
   outDir_ = o_.outDir;
   while (outDir_.size() > 1 && outDir_.back() == '/') outDir_.pop_back();
-  if (!o_.check) {
-    why = "no check given";
-    return false;
+  if (o_.check) {
+    check_ = o_.check;
+  } else {
+    inspect::BatchOptions options = o_.checkOptions;
+    inspect::loadWatermark(options);
+    std::shared_ptr<const verdict::Profile> profile = o_.profile;
+    check_ = [options, profile](const std::string& path) { return checkPhoto(path, options, profile.get()); };
   }
   struct stat st {};
   if (::stat(o_.intake.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -348,8 +353,10 @@ void Watch::recover() {
 
 void Watch::found(const std::string& relative) {
   if (known_.count(relative)) return;
-  if (waiting_.size() >= o_.queueLimit) {
-    rescan_ = true;  // no room: the rescan finds it when there is
+  // No room, or older photos not yet known (a backlog the rescan takes oldest
+  // first): the rescan finds this one too, in its turn.
+  if (rescan_ || waiting_.size() >= o_.queueLimit) {
+    rescan_ = true;
     return;
   }
   known_.insert(relative);
@@ -491,7 +498,7 @@ void Watch::check(Work& work) {
     return;
   }
   try {
-    work.result = o_.check(work.path);
+    work.result = check_(work.path);
   } catch (const std::exception& e) {
     work.result.line = "{\"path\": " + jsonString(work.path) + ", \"error\": " + jsonString(e.what()) + "}";
     work.result.outcome = Outcome::kUnreadable;
@@ -587,7 +594,8 @@ void Watch::filed(Work& work) {
   known_.erase(work.entry.relative);
   // Something new may stand at the photo's name already (replaced while it was checked).
   struct stat st {};
-  if (::lstat(joinPath(o_.intake, work.entry.relative).c_str(), &st) == 0) rescan_ = true;
+  if (::lstat(joinPath(o_.intake, work.entry.relative).c_str(), &st) == 0 && identityOf(st) != work.entry.identity)
+    rescan_ = true;
   reportDirty_ = true;
 }
 

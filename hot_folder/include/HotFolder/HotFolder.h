@@ -7,12 +7,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "PhotoInspect/PhotoInspect.h"
 #include "ReadyFrame/ReadyFrame.h"
 #include "photoline/export.h"
+
+namespace photoline::verdict {
+struct Profile;
+}
 
 namespace photoline::hot_folder {
 
@@ -24,9 +30,17 @@ struct PhotoResult {
   Outcome outcome = Outcome::kUnreadable;
 };
 
-// Checks the photo at path (the intake joined with its relative path). Called
-// on worker threads, several at once when jobs > 1; must not throw.
+// Checks the photo at path (the intake joined with its relative path), in
+// place of the check pipeline. Called on worker threads, several at once when
+// jobs > 1.
 using CheckPhoto = std::function<PhotoResult(const std::string& path)>;
+
+// The pipeline's check of one photo: the line photoline check gives it with
+// these options (and the profile's verdict when one is given). Unreadable
+// when the line holds an "error"; with a profile, passed or failed by its
+// verdict; without one, failed when some check gave {"error": ...}.
+PHOTOLINE_API PhotoResult checkPhoto(const std::string& path, const inspect::BatchOptions& options,
+                                     const verdict::Profile* profile);
 
 // What a status line shows.
 struct WatchStatus {
@@ -50,6 +64,10 @@ struct WatchOptions {
   bool report = false;         // keep OUTDIR/report/ current
   std::optional<prepare::PrepareOptions> prepare;  // make OUTDIR/prepared/<relative path>.jpg of each readable photo
   bool exitWhenIdle = false;   // stop once the intake holds nothing more to take (--once)
+  // Each photo's check: checkPhoto with these options (the watermark is
+  // decoded once) and this profile, unless `check` is set.
+  inspect::BatchOptions checkOptions;
+  std::shared_ptr<const verdict::Profile> profile;
   CheckPhoto check;
 
   // Messages for the log (a photo skipped, a pause, a resume); never null-terminated lines.
