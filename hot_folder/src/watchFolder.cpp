@@ -309,6 +309,12 @@ bool Watch::setUp(std::string& why) {
     return false;
   }
   if (::fstat(checksFd_, &st) == 0) checksSize_ = static_cast<std::uint64_t>(st.st_size);
+  // The journal's and the lines' names survive a power cut from here on.
+  const int folder = ::open(outDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) {
     why = std::string("cannot make an event: ") + errorText(errno);
