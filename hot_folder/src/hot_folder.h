@@ -121,6 +121,7 @@ class IntakeWatch {
 
  private:
   void addFolder(const std::string& relative);
+  void addSubfolders(const std::string& relative);
   int fd_ = -1;
   std::string intake_, skipFolder_;
   bool recursive_ = false;

@@ -82,30 +82,30 @@ bool IntakeWatch::start(const std::string& intake, bool recursive, const std::st
     return false;
   }
   folders_[wd] = "";
-  if (recursive) {
-    std::vector<std::string> below;
-    std::function<void(const std::string&)> walk = [&](const std::string& rel) {
-      const std::string path = rel.empty() ? intake : intake + "/" + rel;
-      DIR* dir = ::opendir(path.c_str());
-      if (!dir) return;
-      std::vector<std::string> subs;
-      while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == ".." || temporaryName(name)) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-          subs.push_back(joined(rel, name));
-      }
-      ::closedir(dir);
-      for (const std::string& sub : subs)
-        if (sub != skipFolder_) {
-          addFolder(sub);
-          walk(sub);
-        }
-    };
-    walk("");
-  }
+  if (recursive) addSubfolders("");
   return true;
+}
+
+// Watch every folder below relative (each one before looking into it, so a
+// folder made meanwhile is either seen here or sends its own event).
+void IntakeWatch::addSubfolders(const std::string& relative) {
+  const std::string path = relative.empty() ? intake_ : intake_ + "/" + relative;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return;
+  std::vector<std::string> subs;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || temporaryName(name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      subs.push_back(joined(relative, name));
+  }
+  ::closedir(dir);
+  for (const std::string& sub : subs)
+    if (sub != skipFolder_) {
+      addFolder(sub);
+      addSubfolders(sub);
+    }
 }
 
 void IntakeWatch::addFolder(const std::string& relative) {
@@ -141,6 +141,7 @@ void IntakeWatch::readEvents(const std::function<void(const std::string&)>& arri
         // A folder made or moved in: watch it, then look at what is already in it.
         if (recursive_ && rel != skipFolder_) {
           addFolder(rel);
+          addSubfolders(rel);
           rescan = true;
         }
         continue;

@@ -187,6 +187,31 @@ TEST(HotFolder, PhotosThereAndArrivingAreFiledOnceEach) {
   EXPECT_EQ(linesOf(s.out + "/checks.jsonl").size(), 5u);
 }
 
+// With -r, a folder made or moved in while the watch runs is watched at once,
+// and what it already holds is taken.
+TEST(HotFolder, FoldersThatArriveAreWatchedToo) {
+  Folders s;
+  WatchOptions o = s.options(false);
+  o.recursive = true;
+  Running watch(o);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(s.out + "/journal"); }));
+  fs::create_directories(s.intake + "/made/deeper");
+  writeFile(s.intake + "/made/deeper/a.jpg", "good a");
+  fs::create_directories(s.dir.file("staging/shoot"));
+  writeFile(s.dir.file("staging/shoot/b.jpg"), "fail b");
+  fs::rename(s.dir.file("staging/shoot"), s.intake + "/shoot");
+  ASSERT_TRUE(waitFor([&] { return linesOf(s.out + "/checks.jsonl").size() == 2; }));
+  // Later photos in folders below them are seen too.
+  writeFile(s.intake + "/shoot/c.jpg", "good c");
+  writeFile(s.intake + "/made/deeper/d.jpg", "good d");
+  ASSERT_TRUE(waitFor([&] { return linesOf(s.out + "/checks.jsonl").size() == 4; }));
+  watch.finish();
+  EXPECT_EQ(readFile(s.out + "/passed/made/deeper/d.jpg"), "good d");
+  EXPECT_EQ(readFile(s.out + "/passed/made/deeper/a.jpg"), "good a");
+  EXPECT_EQ(readFile(s.out + "/failed/shoot/b.jpg"), "fail b");
+  EXPECT_EQ(readFile(s.out + "/passed/shoot/c.jpg"), "good c");
+}
+
 TEST(HotFolder, KeepCopiesAndARestartTakesOnlyNewOrChangedPhotos) {
   Folders s;
   writeFile(s.intake + "/a.jpg", "good a");
