@@ -330,7 +330,14 @@ bool Watch::setUp(std::string& why) {
 // line is in the journal); taken ones are checked again when still there.
 void Watch::recover() {
   std::vector<JournalEntry> left;
-  for (auto& [id, entry] : journal_.unfinished()) left.push_back(entry);
+  std::size_t checked = 0;
+  for (auto& [id, entry] : journal_.unfinished()) {
+    left.push_back(entry);
+    checked += entry.step == Step::kChecked ? 1 : 0;
+  }
+  if (!left.empty())
+    say("an earlier run left " + std::to_string(left.size()) + " photos half done: " + std::to_string(checked) +
+        " checked (filed now), " + std::to_string(left.size() - checked) + " taken (checked now when still there)");
   for (JournalEntry& entry : left) {
     if (entry.step == Step::kChecked) {
       auto work = std::make_unique<Work>();
