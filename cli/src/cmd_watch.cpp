@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "HotFolder/HotFolder.h"
 #include "common/cpus.h"
