@@ -1,0 +1,30 @@
+// photoline::hot_folder::checkPhoto: a photo's line from the check pipeline,
+// and where it is filed by it.
+#include "HotFolder/HotFolder.h"
+#include "RuleBook/RuleBook.h"
+
+namespace photoline::hot_folder {
+namespace {
+
+// Some check gave {"error": ...} on a photo that could be read.
+bool hasFailedCheck(const Json& line) {
+  for (const auto& member : line.members())
+    if (member.second.kind() == Json::Kind::Object && member.second.has("error")) return true;
+  return false;
+}
+
+}  // namespace
+
+PhotoResult checkPhoto(const std::string& path, const inspect::BatchOptions& options, const verdict::Profile* profile) {
+  Json line = inspect::checkLine(path, 0, options);
+  const bool unreadable = line.has("error");
+  bool pass = !unreadable && !hasFailedCheck(line);
+  // As check does, every line gets the verdict, an unreadable photo's too.
+  if (profile) pass = inspect::addVerdict(line, *profile) && !unreadable;
+  PhotoResult result;
+  result.outcome = unreadable ? Outcome::kUnreadable : pass ? Outcome::kPassed : Outcome::kFailed;
+  result.line = line.dump();
+  return result;
+}
+
+}  // namespace photoline::hot_folder
