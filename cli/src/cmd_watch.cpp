@@ -200,13 +200,12 @@ int runWatch(const Args& args) {
                      " unreadable";
   if (summary.recovered > 0) text += " (" + std::to_string(summary.recovered) + " left half done by an earlier run)";
   screen.summary(text + ", " + duration(summary.seconds));
-  emit(Json::object()
-           .set("outDir", watch.outDir)
-           .set("passed", summary.passed)
-           .set("failed", summary.failed)
-           .set("unreadable", summary.unreadable)
-           .set("recovered", summary.recovered)
-           .set("seconds", summary.seconds));
+  emit(Json{{"outDir", watch.outDir},
+            {"passed", summary.passed},
+            {"failed", summary.failed},
+            {"unreadable", summary.unreadable},
+            {"recovered", summary.recovered},
+            {"seconds", summary.seconds}});
   // --once is a batch: its exit code says what check's would.
   if (watch.exitWhenIdle && summary.unreadable > 0) return kExitInputError;
   if (watch.exitWhenIdle && profile && summary.failed > 0) return kExitRulesFailed;

@@ -95,20 +95,20 @@ TEST(Watch, EachPhotoGetsChecksLineAndIsFiledByItsVerdict) {
   const auto watch = runCli({"watch", intake, "-o", out, "-r", "--once", "-j", "2", "--profile", "catalogue-plain"});
   ASSERT_EQ(watch.exitCode, 1) << watch.err << watch.out;  // as check: a photo could not be read
   const Json summary = watch.json();
-  EXPECT_EQ(summary["passed"].asInt() + summary["failed"].asInt(), 3);
-  EXPECT_EQ(summary["unreadable"].asInt(), 1);
+  EXPECT_EQ(summary["passed"].get<int>() + summary["failed"].get<int>(), 3);
+  EXPECT_EQ(summary["unreadable"].get<int>(), 1);
   EXPECT_NE(watch.err.find("photoline watch: 4 photos filed, "), std::string::npos) << watch.err;
 
   std::map<std::string, std::string> watched;
   std::ifstream in(out + "/checks.jsonl", std::ios::binary);
-  for (std::string line; std::getline(in, line);) watched[Json::parse(line)["path"].asString()] = line;
+  for (std::string line; std::getline(in, line);) watched[photoline::parseJson(line)["path"].get<std::string>()] = line;
   ASSERT_EQ(watched.size(), 4u);
   std::size_t at = 0;
   for (const Json& line : check.lines()) {
-    const std::string path = line["path"].asString();
-    EXPECT_EQ(watched[path], line.dump()) << path;
+    const std::string path = line["path"].get<std::string>();
+    EXPECT_EQ(watched[path], photoline::jsonText(line)) << path;
     const std::string rel = photos[at++].substr(intake.size() + 1);
-    const std::string folder = line.has("error") ? "unreadable" : line["verdict"]["pass"].asBool() ? "passed" : "failed";
+    const std::string folder = line.contains("error") ? "unreadable" : line["verdict"]["pass"].get<bool>() ? "passed" : "failed";
     EXPECT_TRUE(fs::exists(out + "/" + folder + "/" + rel)) << folder << "/" << rel;
     EXPECT_FALSE(fs::exists(path)) << path;
   }
@@ -116,7 +116,7 @@ TEST(Watch, EachPhotoGetsChecksLineAndIsFiledByItsVerdict) {
   EXPECT_EQ(runCli({"watch", intake}).exitCode, 2);
   const auto missing = runCli({"watch", dir.file("nowhere"), "-o", out, "--once"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.json()["error"].asString().find("no folder"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.json()["error"].get<std::string>().find("no folder"), std::string::npos) << missing.out;
 }
 
 TEST(Watch, PrepareAndReportFollowThePhotos) {
@@ -144,7 +144,7 @@ TEST(Watch, SignalsStopOrReopenTheLogAndOneWatchHoldsAnOutdir) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(out + "/journal"); }));
   const auto second = runCli({"watch", intake, "-o", out});
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_EQ(second.json()["error"].asString(), out + " is in use by another photoline watch (process " +
+  EXPECT_EQ(second.json()["error"].get<std::string>(), out + " is in use by another photoline watch (process " +
                                                    std::to_string(watch.pid) + "); one watch per OUTDIR");
   fs::copy_file(samplePath("rocket.jpg"), intake + "/.rocket.jpg.part");
   fs::rename(intake + "/.rocket.jpg.part", intake + "/rocket.jpg");
@@ -159,7 +159,7 @@ TEST(Watch, SignalsStopOrReopenTheLogAndOneWatchHoldsAnOutdir) {
   EXPECT_NE(readFile(log).find("stopping (SIGTERM)"), std::string::npos) << readFile(log);
   // Not a terminal: the summary on standard error (the library text is in the log).
   EXPECT_EQ(readFile(watch.err).find("photoline watch: 2 photos filed, "), 0u) << readFile(watch.err);
-  EXPECT_EQ(Json::parse(readFile(watch.out))["passed"].asInt(), 2);
+  EXPECT_EQ(photoline::parseJson(readFile(watch.out))["passed"].get<int>(), 2);
 }
 
 TEST(Watch, ATerminalShowsTheStatusLine) {
