@@ -74,9 +74,10 @@ ModelLocation findModel(const std::string& model, const std::string& folder, con
   found.path = hubCacheFile(cache, r->repo, r->file);
   if (!found.path.empty()) return found;
   found.error = ModelError::NotFound;
-  found.message = "model " + r->name + " (" + r->file + ") is in neither " +
-                  (folder.empty() ? std::string() : "the model folder " + folder + " nor ") + "the model hub's cache " +
-                  (cache.empty() ? std::string("(HOME is not set)") : cache) +
+  const std::string where = cache.empty() ? std::string("the model hub's cache (HOME is not set)")
+                                           : "the model hub's cache " + cache;
+  found.message = "model " + r->name + " (" + r->file + ") is " +
+                  (folder.empty() ? "not in " + where : "in neither the model folder " + folder + " nor " + where) +
                   "; fetch it with: " + fetchCommand(*r, folder);
   return found;
 }
