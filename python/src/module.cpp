@@ -12,4 +12,5 @@ PYBIND11_MODULE(_photoline, m) {
 #endif
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);
+  photoline::python::bindLearned(m);
 }
