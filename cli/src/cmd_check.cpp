@@ -15,12 +15,10 @@
 #include <iostream>
 #include <optional>
 
-#include "check_line.h"
 #include "cli.h"
 #include "commands.h"
 #include "csv.h"
 #include "help.h"
-#include "inputs.h"
 #include "output.h"
 #include "screen.h"
 

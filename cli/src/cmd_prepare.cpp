@@ -14,10 +14,8 @@
 #include <thread>
 
 #include "ReadyFrame/ReadyFrame.h"
-#include "check_line.h"
 #include "cli.h"
 #include "commands.h"
-#include "inputs.h"
 #include "screen.h"
 #include "common/paths.h"
 #ifdef PHOTOLINE_HAS_RuleBook

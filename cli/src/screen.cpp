@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "command.h"
-#include "reasons.h"
+#include "common/reasons.h"
 #include "output.h"
 
 namespace photoline::cli {

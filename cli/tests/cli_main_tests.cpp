@@ -2,7 +2,7 @@
 
 #include "cli_test_support.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::runCli;
 
 TEST(Cli, HelpVersionAndUnknownCommand) {

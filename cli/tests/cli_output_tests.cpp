@@ -12,7 +12,7 @@
 #include "cli.h"
 #include "cli_test_support.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::readFile;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;

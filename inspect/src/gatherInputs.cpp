@@ -1,4 +1,6 @@
-#include "inputs.h"
+// The photos a batch is given: paths and folders, lists of paths in a file or
+// on standard input.
+#include "inspect.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,10 +9,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "check_line.h"
-#include "cli.h"
+#include "common/reasons.h"
 
-namespace photoline::cli {
+namespace photoline::inspect {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,8 +99,4 @@ GatheredInputs gatherInputs(const std::vector<std::string>& arguments, const Inp
   return out;
 }
 
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
-  return gatherInputs(inputs, InputOptions{}).photos;
-}
-
-}  // namespace photoline::cli
+}  // namespace photoline::inspect
