@@ -49,7 +49,7 @@ Command cutoutCommand() {
                                          "flood from three corners only, widen the outer marker"},
            {"engine", true, 0, "ENGINE", "classic (default: the four traced variants) or learned (a segmentation network: "
                                          "the photo on white as learned_ + its name, the alpha as learned_alpha_ + its "
-                                         "stem + .png)"},
+                                         "stem + .png; neither when no product was found)"},
            {"model", true, 0, "NAME|FILE", "learned: an ONNX file, or a model's name (isnet-general-use, the default; "
                                            "u2net; u2netp) looked up in --model-dir, then in the model hub's cache; "
                                            "nothing is downloaded"},
@@ -62,10 +62,15 @@ Command cutoutCommand() {
           {{"result", "integer", "always 0: success shows in the files written"},
            {"results", "array", "the result files that exist after the call (up to four; a variant whose step "
                                 "failed writes none; the learned engine's photo on white)"},
-           {"engine", "string", "learned: the engine", {}, true},
-           {"model", "string", "learned: the model's name", {}, true},
-           {"found", "boolean", "learned: whether the network saw a product (white all over when not)", {}, true},
-           {"alpha", "string", "learned: the alpha written (255 product, 0 background)", {}, true}},
+           {"engine", "string", "\"learned\" (with --engine learned)", {}, true},
+           {"model", "string", "the model's name (learned)", {}, true},
+           {"found", "boolean", "the network saw a product (learned)", {}, true},
+           {"reason", "string|null", "why no product was found (learned)", {}, true},
+           {"product", "object", "the product's box in the photo (learned)",
+            {{"x", "integer", "left"}, {"y", "integer", "top"}, {"width", "integer", "width"},
+             {"height", "integer", "height"}},
+            true},
+           {"alpha", "string|null", "the alpha file, 255 product, 0 background (learned)", {}, true}},
           "Runs potrace and ImageMagick convert; OUTDIR is made when missing. The scratch files zukOut.bmp, "
           "zukOut.eps, zukOut1.png and zukOut.png stay in OUTDIR. The learned engine runs in process; a model "
           "that cannot be found or loaded is exit 2, with the command that fetches it.",

@@ -40,18 +40,27 @@ Json learnedCutoutJson(Photo& photo, const std::string& outDir, const LearnedCho
   const learned::LearnedModel& model = modelFor(choice);
   const cv::Mat& image = photo.color();
   const learned::LearnedCutout cut = learned::cutOutLearned(model, image);
-  const std::string name = fileNameOf(photo.path());
-  const std::string white = joinPath(outDir, "learned_" + name);
-  const std::string alpha = joinPath(outDir, "learned_alpha_" + fs::path(name).stem().string() + ".png");
-  writeImage(white, learned::composeOnWhite(image, cut));
-  writeImage(alpha, cut.alpha.empty() ? cv::Mat(image.size(), CV_8UC1, cv::Scalar(0)) : cut.alpha);
+  Json results = Json::array();
+  Json alpha;
+  if (cut.found) {
+    const std::string name = fileNameOf(photo.path());
+    const std::string onWhite = joinPath(outDir, "learned_" + name);
+    const std::string mask = joinPath(outDir, "learned_alpha_" + fs::path(name).stem().string() + ".png");
+    writeImage(onWhite, learned::composeOnWhite(image, cut));
+    writeImage(mask, cut.alpha);
+    results.push(onWhite);
+    alpha = Json(mask);
+  }
+  const cv::Rect& b = cut.box;
   return Json::object()
       .set("result", 0)
-      .set("results", Json::array().push(white))
+      .set("results", std::move(results))
       .set("engine", "learned")
       .set("model", model.recipe.name)
       .set("found", cut.found)
-      .set("alpha", alpha);
+      .set("reason", cut.reason.empty() ? Json() : Json(cut.reason))
+      .set("product", Json::object().set("x", b.x).set("y", b.y).set("width", b.width).set("height", b.height))
+      .set("alpha", std::move(alpha));
 }
 
 }  // namespace photoline::cli

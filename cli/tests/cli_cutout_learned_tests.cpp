@@ -77,7 +77,21 @@ TEST(CutoutLearned, WritesThePhotoOnWhiteAndItsAlpha) {
     EXPECT_EQ(white.at<cv::Vec3b>(150, 200), cv::Vec3b(30, 60, 90));
     EXPECT_EQ(alpha.at<uchar>(150, 200), 255);
     EXPECT_EQ(alpha.at<uchar>(10, 10), 0);
+    const auto product = j["product"];
+    EXPECT_LE(std::abs(product["x"].asInt() - 110), 3);
+    EXPECT_LE(std::abs(product["width"].asInt() - 181), 6);
+    EXPECT_TRUE(j["reason"].isNull());
   }
+  // Nothing dark in the photo: no product, and no files.
+  const std::string blank = dir.file("blank.png");
+  cv::imwrite(blank, cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(250)));
+  const auto none = runCli({"cutout", blank, out, "--engine", "learned", "--model", models + "/u2netp.onnx"});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_FALSE(none.json()["found"].asBool());
+  EXPECT_EQ(none.json()["results"].size(), 0u);
+  EXPECT_TRUE(none.json()["alpha"].isNull());
+  EXPECT_FALSE(none.json()["reason"].asString().empty());
+  EXPECT_FALSE(std::filesystem::exists(out + "/learned_blank.png"));
 }
 
 // What cannot be had is exit 2 with a message that says what to do.

@@ -87,18 +87,16 @@ py::dict cutoutFile(const std::string& source, const std::string& folder, const 
   const std::string white = joinPath(folder, "learned_" + name);
   const std::string alpha =
       joinPath(folder, "learned_alpha_" + std::filesystem::path(name).stem().string() + ".png");
-  bool found = false, read = false, written = false;
+  bool read = false, written = true;
+  learned::LearnedCutout cut;
   {
     py::gil_scoped_release release;
     const cv::Mat photo = imreadOrEmpty(source, cv::IMREAD_COLOR, &why);
     read = !photo.empty();
-    if (read) {
-      const learned::LearnedCutout cut = learned::cutOutLearned(net, photo);
-      found = cut.found;
+    if (read) cut = learned::cutOutLearned(net, photo);
+    if (cut.found)
       written = replaceImageFile(white, learned::composeOnWhite(photo, cut), {}, &why) &&
-                replaceImageFile(alpha, cut.alpha.empty() ? cv::Mat(photo.size(), CV_8UC1, cv::Scalar(0)) : cut.alpha,
-                                 {}, &why);
-    }
+                replaceImageFile(alpha, cut.alpha, {}, &why);
   }
   if (!read) {
     PyErr_SetString(PyExc_OSError, ("cannot read " + source + (why.empty() ? "" : ": " + why)).c_str());
@@ -109,9 +107,12 @@ py::dict cutoutFile(const std::string& source, const std::string& folder, const 
     throw py::error_already_set();
   }
   py::list results;
-  results.append(pathObject(white));
+  if (cut.found) results.append(pathObject(white));
+  const cv::Rect& b = cut.box;
   return py::dict("result"_a = 0, "results"_a = results, "engine"_a = "learned", "model"_a = net.recipe.name,
-                  "found"_a = found, "alpha"_a = pathObject(alpha));
+                  "found"_a = cut.found, "reason"_a = cut.reason.empty() ? py::object(py::none()) : py::str(cut.reason),
+                  "product"_a = py::dict("x"_a = b.x, "y"_a = b.y, "width"_a = b.width, "height"_a = b.height),
+                  "alpha"_a = cut.found ? pathObject(alpha) : py::object(py::none()));
 }
 
 }  // namespace

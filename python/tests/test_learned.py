@@ -86,9 +86,14 @@ def test_file_cutout_matches_the_command(tmp_path):
     assert set(got) == set(expected)
     assert got["found"] is expected["found"] is True
     assert got["model"] == expected["model"] == "u2netp"
+    assert got["product"] == expected["product"] and got["reason"] is expected["reason"] is None
     for a, b in [(got["results"][0], expected["results"][0]), (got["alpha"], expected["alpha"])]:
         assert os.path.basename(a) == os.path.basename(b)
         assert (photoline.read_image(a, "unchanged") == photoline.read_image(b, "unchanged")).all()
+    blank = write_png(tmp_path / "blank.png", np.full((120, 160, 3), 250, np.uint8))
+    none = photoline.cutout(blank, out_py, engine="learned", model="u2netp", model_dir=models)
+    assert not none["found"] and none["results"] == [] and none["alpha"] is None and none["reason"]
+    assert not (out_py / "learned_blank.png").exists()
 
 
 def test_models_that_cannot_be_had_raise(tmp_path):
