@@ -379,7 +379,9 @@ TEST(CutOutLearned, FindsTheProductAndComposesItOnWhite) {
     cv::Mat outside = cut.alpha == 0, inside = cut.alpha == 255;
     ASSERT_GT(cv::countNonZero(outside), 0);
     ASSERT_GT(cv::countNonZero(inside), 0);
-    EXPECT_EQ(cv::mean(white, outside), cv::Scalar(255, 255, 255, 0));
+    cv::Mat offWhite;
+    cv::absdiff(white, cv::Scalar::all(255), offWhite);
+    EXPECT_EQ(cv::norm(offWhite, cv::NORM_INF, outside), 0);
     cv::Mat bgr = input.channels() == 1 ? cv::Mat() : photo;
     if (input.channels() == 1) cv::cvtColor(input, bgr, cv::COLOR_GRAY2BGR);
     cv::Mat differs;

@@ -96,8 +96,8 @@ PHOTOLINE_API cv::Mat networkMask(const LearnedModel& model, const cv::Mat& phot
 
 struct UpsampleOptions {
   int workingSide = 1024;  // the guided filter's coefficients are found at this long side (or the photo's)
-  double radius = 0.006;   // the filter's window radius, as a share of the photo's long side
-  double eps = 1e-3;       // regularisation (on values / 255, squared): smaller follows edges more closely
+  double radius = 0.003;   // the filter's window radius, as a share of the photo's long side
+  double eps = 1e-4;       // regularisation (on values / 255, squared): smaller follows edges more closely
 };
 
 // A low-resolution mask (CV_32FC1 or CV_8UC1, any size) brought to the
