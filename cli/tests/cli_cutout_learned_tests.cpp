@@ -1,4 +1,5 @@
-#ifdef PHOTOLINE_HAS_LearnedLift
+// The cutout command (with the classic engine's library) carries the learned engine.
+#if defined(PHOTOLINE_HAS_LearnedLift) && defined(PHOTOLINE_HAS_SceneLift)
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,4 @@ TEST(CutoutLearned, MissingOrBrokenModelsAreUsageErrors) {
   EXPECT_NE(unknown.err.find("--engine must be classic or learned"), std::string::npos) << unknown.err;
 }
 
-#endif  // PHOTOLINE_HAS_LearnedLift
+#endif
