@@ -71,7 +71,9 @@ Command cutoutCommand() {
              {"height", "integer", "height"}},
             true},
            {"alpha", "string|null", "the alpha file, 255 product, 0 background (learned)", {}, true}},
-          "Runs potrace and ImageMagick convert; OUTDIR is made when missing. The scratch files zukOut.bmp, "
+          "Runs potrace, Ghostscript and ImageMagick convert (ImageMagick's policy on EPS plays no part); when one of "
+          "them cannot be started or fails, the line is {\"error\": \"cannot cut out PHOTO: variant N: PROGRAM ...\"} "
+          "and the exit code 1. OUTDIR is made when missing. The scratch files zukOut.bmp, "
           "zukOut.eps, zukOut1.png and zukOut.png stay in OUTDIR. The learned engine runs in process; a model "
           "that cannot be found or loaded is exit 2, with the command that fetches it.",
           "  $ photoline cutout shoe.jpg out/\n  {\"result\": 0, \"results\": [\"out/result1_shoe.jpg\", "

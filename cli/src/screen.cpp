@@ -253,7 +253,7 @@ void BatchScreen::finish(const std::string& extra) {
                   seconds > 0 ? static_cast<double>(s.done) / seconds : 0.0, s.options.noun.c_str());
     std::string line = "photoline " + s.options.command + ": " + std::to_string(s.done) + " " + s.options.noun +
                        ", " + std::to_string(s.unreadable) + " unreadable, " + std::to_string(s.failed) +
-                       " with a failed check" + extra + timing;
+                       " " + s.options.failedWords + extra + timing;
     if (s.hiddenBytes > 0) line += " (library messages hidden: --log FILE keeps them, --verbose shows them)";
     writeAll(s.terminal, line + "\n");
   }

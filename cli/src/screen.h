@@ -18,6 +18,7 @@ struct ScreenOptions {
   std::string logPath;            // --log FILE: the libraries' text goes there
   bool verbose = false;           // --verbose: the libraries' text is shown on standard error
   bool quiet = false;             // --quiet: no progress line, no summary
+  std::string failedWords = "with a failed check";  // how the summary counts items with a failed step
 };
 
 // Where the libraries' text goes while a batch runs:

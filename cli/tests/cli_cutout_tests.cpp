@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,38 @@ TEST(CutoutCommand, BatchGivesEveryPhotoItsOwnFolder) {
 
   const auto without = runCli({"check", first});
   EXPECT_FALSE(without.json().has("cutout"));
+}
+
+// Under a home with no ImageMagick policy the cut-out works; with a helper
+// that fails, cutout and prepare name it and exit 1 instead of an empty success.
+TEST(CutoutCommand, NoPolicyOfOnesOwnNeededAndFailingHelpersNamed) {
+  ScratchDir dir;
+  const std::string photo = drawProduct(dir, "toy.png");
+  std::filesystem::create_directory(dir.file("home"));
+  photoline::testkit::RunSetup plainHome;
+  plainHome.environment = {{"HOME", dir.file("home")}, {"XDG_CONFIG_HOME", dir.file("home/.config")}};
+  const auto run = runCli({"cutout", photo, dir.file("cut")}, plainHome);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.json()["results"].size(), 4u);
+
+  // Ghostscript that fails: the programs found on PATH, gs replaced.
+  const std::string bin = dir.file("bin");
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin + "/gs") << "#!/bin/sh\necho 'gs: no device' >&2\nexit 1\n";
+  std::filesystem::permissions(bin + "/gs", std::filesystem::perms::owner_all);
+  photoline::testkit::RunSetup failing;
+  failing.environment = {{"PATH", bin + ":" + std::getenv("PATH")}};
+  const auto cut = runCli({"cutout", photo, dir.file("cut2")}, failing);
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.json()["error"].asString(),
+            "cannot cut out " + photo + ": variant 1: gs failed (exit status 1): gs: no device");
+#ifdef PHOTOLINE_HAS_ReadyFrame
+  const auto prepared = runCli({"prepare", photo, dir.file("listing.jpg"), "--engine", "classic"}, failing);
+  EXPECT_EQ(prepared.exitCode, 1);
+  EXPECT_NE(prepared.json()["error"].asString().find("gs failed (exit status 1): gs: no device"), std::string::npos)
+      << prepared.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("listing.jpg")));
+#endif
 }
 
 #endif  // PHOTOLINE_HAS_SceneLift
