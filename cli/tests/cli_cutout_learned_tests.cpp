@@ -134,4 +134,47 @@ TEST(CutoutLearned, MissingOrBrokenModelsAreUsageErrors) {
   EXPECT_NE(unknown.err.find("--engine must be classic or learned"), std::string::npos) << unknown.err;
 }
 
+// prepare takes the product from the learned cut-out too; its model is found
+// before the first photo, so a batch without it never starts.
+TEST(PrepareLearned, FramesTheNetworksProductAndRefusesAMissingModel) {
+  ScratchDir dir;
+  const std::string models = dir.file("models");
+  std::filesystem::create_directories(models);
+  darkFinder(dir, "models/u2netp.onnx");
+  const std::string first = drawProduct(dir, "first.png"), second = drawProduct(dir, "second.png");
+  const auto one = runCli({"prepare", first, dir.file("one.jpg"), "--engine", "learned", "--model", "u2netp",
+                           "--model-dir", models, "--size", "400"},
+                          noHubCache(dir));
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const auto j = one.json();
+  EXPECT_EQ(j["engine"].asString(), "learned");
+  EXPECT_TRUE(j["variant"].isNull());
+  EXPECT_EQ(j["quality"]["measure"].asString(), "edge support");
+  EXPECT_GT(j["quality"]["value"].asDouble(), 0.9);
+  EXPECT_LE(std::abs(j["product"]["width"].asInt() - 181), 6);
+  EXPECT_NE(j["done"][0].asString().find("the learned cut-out"), std::string::npos);
+  EXPECT_EQ(cv::imread(dir.file("one.jpg")).cols, j["side"].asInt());
+
+  const auto batch = runCli({"prepare", "-o", dir.file("out"), "-j", "2", "-q", first, second, "--engine", "learned",
+                             "--model", models + "/u2netp.onnx"});
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  for (const auto& line : batch.lines()) EXPECT_EQ(line["engine"].asString(), "learned") << line.dump();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : {Case{{"--engine", "learned", "--model", "u2netp", "--model-dir", dir.file("none")},
+                             "fetch it with: hf download"},
+                        Case{{"--engine", "learned", "--model", dir.file("absent.onnx")}, "no model file"},
+                        Case{{"--model", "u2netp"}, "give them with --engine learned"}}) {
+    std::vector<std::string> args = {"prepare", "-o", dir.file("refused"), first, second};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = runCli(args, noHubCache(dir));
+    EXPECT_EQ(run.exitCode, 2) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("refused/first.jpg")));
+  }
+}
+
 #endif
