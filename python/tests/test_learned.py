@@ -114,3 +114,17 @@ def test_models_that_cannot_be_had_raise(tmp_path):
     with pytest.raises(FileNotFoundError, match="fetch it with"):
         photoline.cutout(photo, tmp_path, engine="learned", model="u2netp")
     assert photoline.LEARNED_MODELS[0] == "isnet-general-use"
+
+
+def test_the_real_architecture_runs_through_opencv(tmp_path):
+    """u2netp's own layers (dilated convolutions, ceil-mode pooling, bilinear resizing, seven outputs)
+    with random weights: OpenCV loads it, and the command cuts a photo out with it."""
+    import subprocess
+    import sys
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "learned-timing")
+    photo = write_png(tmp_path / "shot.png", product_shot())
+    cli = os.environ.get("PHOTOLINE_CLI", "photoline")
+    done = subprocess.run([sys.executable, script, cli, str(photo), "1", "u2netp"], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    assert done.returncode == 0, done.stdout.decode(errors="replace")
+    assert done.stdout.decode().startswith("u2netp")
