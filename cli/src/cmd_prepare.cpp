@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "common/cpus.h"
 #ifdef PHOTOLINE_HAS_LearnedLift
 #include "LearnedLift/LearnedLift.h"
 #endif
@@ -379,6 +380,7 @@ int runPrepare(const Args& args) {
   screenOptions.failedWords = "not prepared";
   if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  screenOptions.skipped = gathered.skipped;
   for (const auto& problem : gathered.problems) std::cerr << "photoline prepare: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
   if (photos.empty()) {
@@ -390,7 +392,7 @@ int runPrepare(const Args& args) {
   if (const auto format = args.value("format"); format && *format != "png" && *format != "jpeg")
     throw UsageError("--format must be jpeg or png, not '" + *format + "'");
   const std::vector<std::string> outputs = outputPaths(photos, *outDir, extension, inputOptions.recursive);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 
   std::vector<Json> lines(photos.size()), fileLines(photos.size());
@@ -460,8 +462,8 @@ int runPrepare(const Args& args) {
     screen.itemDone(failed && !refused, refused);
   }
   for (auto& t : threads) t.join();
-  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed the profile, " +
-                                         std::to_string(failedCount) + " failed it"
+  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed, " +
+                                         std::to_string(failedCount) + " failed"
                                    : "");
   if (!writePrepareReport(args, written, writtenFiles)) return kExitInputError;
   return exitFor(allWritten, allPass);
@@ -504,7 +506,7 @@ Command prepareCommand() {
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
            {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
                                       "(see photoline report)"},
-           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the number of cores"},
+           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
            {"null", false, '0', "", "with --files-from: the paths are separated by NUL bytes"},

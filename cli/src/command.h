@@ -21,6 +21,14 @@ constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
+// What each exit code means, in the words --help, the man page and the README
+// all give (the README's table is compared with this one by a test).
+struct ExitCodeMeaning {
+  int code;
+  const char* meaning;
+};
+const std::vector<ExitCodeMeaning>& exitCodeMeanings();
+
 // An input that cannot be read or an error reported by a check (InputError,
 // common/input_error.h): exit 1 with {"error": ...}.
 // A malformed command line: exit 2 with the usage on standard error.
@@ -72,6 +80,10 @@ struct Command {
   std::vector<OutputKey> keys = {};  // the keys of one output object, in order
   const char* notes = "";            // what the help says beyond options and keys
   const char* example = "";          // one worked example: a command line and what it prints
+  // Set by the command table for a command that shows no batch screen of its
+  // own: what the libraries print while it runs is kept off standard error
+  // (to --log FILE, or shown with --verbose), as in a batch.
+  bool quietLibraries = false;
 };
 
 // The whole-number text rule of every option: digits with an optional leading
@@ -116,5 +128,7 @@ std::string plainErrorText(const Command& command, const std::exception& error);
 
 // `photoline version`: {"version": "X.Y.Z"}.
 int printVersion();
+// `photoline --version` / `-V`: one line of text, as other tools print it.
+int printVersionLine();
 
 }  // namespace photoline::cli

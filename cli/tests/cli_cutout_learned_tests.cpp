@@ -131,7 +131,7 @@ TEST(CutoutLearned, MissingOrBrokenModelsAreUsageErrors) {
   }
   const auto unknown = runCli({"cutout", photo, dir.file("out"), "--engine", "magic"});
   EXPECT_EQ(unknown.exitCode, 2);
-  EXPECT_NE(unknown.err.find("--engine must be classic or learned"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("--engine must be classic, studio or learned"), std::string::npos) << unknown.err;
 }
 
 // prepare takes the product from the learned cut-out too; its model is found

@@ -60,7 +60,8 @@ TEST(Errors, WhyAFileIsNoPhotoInTheSameWordsForEveryCommand) {
       const std::string path = dir.file(c.file);
       const auto run = runCli({command, path});
       EXPECT_EQ(run.exitCode, 1) << command << " " << c.file;
-      EXPECT_EQ(run.out, "{\"error\": \"cannot read " + path + ": " + c.reason + "\"}\n") << command;
+      EXPECT_EQ(run.out, "{\"path\": \"" + path + "\", \"error\": \"cannot read " + path + ": " + c.reason + "\"}\n")
+          << command;
     }
   }
   // The batch says the same under the photo's path.

@@ -34,9 +34,10 @@ Framed frameCutout(const Cutout& cutout, const cv::Rect& box, int productSide, i
   framed.square = cv::Mat(side, side, CV_8UC3, cv::Scalar(255, 255, 255));
   framed.alpha = cv::Mat::zeros(side, side, CV_8UC1);
   const cv::Rect at((side - scaled.cols) / 2, (side - scaled.rows) / 2, scaled.cols, scaled.rows);
+  framed.placed = at;
   scaled.copyTo(framed.square(at));
   scaledAlpha.copyTo(framed.alpha(at));
-  framed.square.setTo(cv::Scalar(255, 255, 255), framed.alpha == 0);
+  framed.square.setTo(cv::Scalar(255, 255, 255), framed.alpha < kBackdropAlpha);
   // Product pixels stay visibly product: a white bottle's 254 never becomes
   // the backdrop's 255 through encoding.
   const cv::Mat product = framed.alpha >= 128;

@@ -160,6 +160,10 @@ PrepareResult prepareListing(const std::string& photoPath, const std::string& ou
   if (framed.square.empty())
     return refuse(result, "the product could not be resampled to " + std::to_string(productSide) + " px");
   result.side = side;
+  result.placedX = framed.placed.x;
+  result.placedY = framed.placed.y;
+  result.placedWidth = framed.placed.width;
+  result.placedHeight = framed.placed.height;
   const cv::Rect inSquare = cv::boundingRect(framed.alpha >= 128);
   result.productSide = std::max(inSquare.width, inSquare.height);
 

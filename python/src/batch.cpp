@@ -10,6 +10,7 @@
 
 #include <pybind11/stl.h>
 
+#include "common/cpus.h"
 #include "python.h"
 
 #ifdef PHOTOLINE_HAS_PhotoInspect
@@ -144,7 +145,7 @@ std::unique_ptr<LineStream> checkLines(const std::vector<py::object>& paths, con
                                        const py::object& profileText, const py::object& profileOrigin) {
   std::vector<std::string> photos;
   for (const auto& p : paths) photos.push_back(pathBytes(p, "paths"));
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = photoline::usableCpus();
   if (!jobs.is_none()) {
     const long j = jobs.cast<long>();
     if (j < 1 || j > 1024) throw py::value_error("jobs must be 1..1024");

@@ -70,7 +70,7 @@ h2 { font-size: 14px; margin: 0 0 6px; }
 #controls { position: sticky; top: 0; background: #f3f3f1; display: flex; gap: 14px; flex-wrap: wrap; align-items: center; border-bottom: 1px solid #ddd; z-index: 2; }
 main { display: grid; grid-template-columns: repeat(auto-fill, minmax(300px, 1fr)); gap: 12px; }
 .card { background: #fff; border-radius: 6px; overflow: hidden; border-top: 5px solid #999; }
-.card.pass { border-top-color: #1b7f3b; } .card.fail { border-top-color: #b3261e; } .card.unreadable { border-top-color: #7a5b00; }
+.card.pass { border-top-color: #1b7f3b; } .card.fail { border-top-color: #b3261e; } .card.unreadable, .card.refused { border-top-color: #7a5b00; }
 .thumb { position: relative; background: repeating-conic-gradient(#eee 0 25%, #fff 0 50%) 0 0 / 16px 16px; min-height: 60px; }
 .thumb img { display: block; width: 100%; height: auto; }
 .thumb .box { position: absolute; border: 2px dashed #e6007e; pointer-events: none; }
@@ -107,7 +107,7 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
     return e;
   }
   function status(p) {
-    if (p.error !== null && p.error !== undefined) return 'unreadable';
+    if (p.error !== null && p.error !== undefined) return p.refused ? 'refused' : 'unreadable';
     if (!p.verdict) return 'none';
     return p.verdict.pass ? 'pass' : 'fail';
   }
@@ -119,11 +119,12 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
   }
 
   // Counts and failures by rule.
-  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0 };
+  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0, refused: 0 };
   var byRule = {};
   photos.forEach(function (p) {
     var s = status(p);
     if (s === 'unreadable') counts.unreadable++;
+    if (s === 'refused') counts.refused++;
     if (p.verdict) {
       if (p.verdict.pass) counts.pass++; else counts.fail++;
       p.verdict.failed.forEach(function (f) { byRule[f.rule] = (byRule[f.rule] || 0) + 1; });
@@ -133,7 +134,10 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
 
   if (data.profile) document.getElementById('profile').textContent = 'profile ' + data.profile;
   var countBox = document.getElementById('counts');
-  [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'], ['unreadable', 'unreadable', 'unreadable']]
+  var countKinds = [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'],
+                    ['unreadable', 'unreadable', 'unreadable']];
+  if (counts.refused > 0) countKinds.push(['not prepared', 'refused', 'unreadable']);
+  countKinds
     .forEach(function (c) {
       var box = el('div', 'count ' + c[2]);
       box.id = 'count-' + c[1];
@@ -265,7 +269,8 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
         thumb.appendChild(box);
       }
     } else {
-      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error : 'no thumbnail'));
+      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error
+                                             : st === 'refused' ? 'not prepared: ' + p.error : 'no thumbnail'));
     }
     c.appendChild(thumb);
     var body = el('div', 'body');
@@ -286,6 +291,11 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
         });
         body.appendChild(ul);
       }
+    } else if (st === 'refused') {
+      body.appendChild(el('span', 'badge fail', 'NOT PREPARED'));
+      body.appendChild(el('p', 'reason', 'not prepared: ' + p.error));
+    } else if (st === 'unreadable') {
+      body.appendChild(el('span', 'badge fail', 'UNREADABLE'));
     } else {
       body.appendChild(el('span', 'badge none', 'NO PROFILE'));
     }

@@ -10,9 +10,10 @@ namespace {
 
 // The polynomial's terms at (u, v): 1, u, v, u^2, uv, v^2, ...
 void terms(int degree, double u, double v, double* out) {
+  double up[5] = {1, u, u * u, u * u * u, u * u * u * u}, vp[5] = {1, v, v * v, v * v * v, v * v * v * v};
   int k = 0;
   for (int d = 0; d <= degree; ++d)
-    for (int j = 0; j <= d; ++j) out[k++] = std::pow(u, d - j) * std::pow(v, j);
+    for (int j = 0; j <= d; ++j) out[k++] = up[d - j] * vp[j];
 }
 
 double toUnit(double p, int n) { return n > 1 ? 2.0 * p / (n - 1) - 1.0 : 0.0; }
@@ -52,7 +53,8 @@ cv::Mat evaluateSurface(const Surface& surface, cv::Size size) {
     int k = 0;
     for (int d = 0; d <= surface.degree; ++d)
       for (int j = 0; j <= d; ++j, ++k) {
-        const double vj = std::pow(v, j);
+        double vj = 1;
+        for (int q = 0; q < j; ++q) vj *= v;
         for (int c = 0; c < 3; ++c)
           rowCoeff[static_cast<std::size_t>(c * (surface.degree + 1) + d - j)] += surface.coeffs.at<double>(c, k) * vj;
       }
@@ -73,10 +75,11 @@ cv::Mat evaluateSurface(const Surface& surface, cv::Size size) {
 
 double fitSurface(const cv::Mat& lab, const cv::Mat& samples, int degree, Surface& surface) {
   const int n = surfaceTerms(degree);
-  // At most about 40,000 samples, on a regular grid.
+  // At most about 12,000 samples, on a regular grid.
+  if (degree > 4) return -1;
   const int count = cv::countNonZero(samples);
   if (count < n * 4) return -1;
-  const int step = std::max(1, static_cast<int>(std::sqrt(count / 40000.0)));
+  const int step = std::max(1, static_cast<int>(std::sqrt(count / 12000.0)));
   struct Sample {
     double t[16];
     cv::Vec3f lab;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 
 #include "studio_cutout.h"
@@ -55,13 +56,13 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   // The outline's band in the working copy, and the product's own contrast
   // against the backdrop next to it.
   cv::Mat grown, shrunk;
-  cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 2);
-  cv::erode(seg.product, shrunk, cv::Mat(), cv::Point(-1, -1), 1);
+  cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 5);
+  cv::erode(seg.product, shrunk, cv::Mat(), cv::Point(-1, -1), 4);  // the edges widen the mask by a few pixels
   const cv::Mat band = grown & ~shrunk;
   cv::Mat contrast;
   seg.departure.copyTo(contrast);
   contrast.setTo(0, ~seg.product);
-  cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+  cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
 
   const double s = work.scale;
   const float low = static_cast<float>(0.5 * seg.tolerance);
@@ -76,31 +77,34 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
       if (!bandRow[sx]) continue;
       const float reach = contrastRow[sx];
       if (reach < 3 * seg.tolerance) continue;  // a faint product: the working mask stands
-      // The pixel's colour, lightly averaged against grain.
-      float sum[3] = {0, 0, 0};
-      int count = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        const int yy = y + dy;
-        if (yy < 0 || yy >= bgr.rows) continue;
-        const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(yy);
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int xx = x + dx;
-          if (xx < 0 || xx >= bgr.cols) continue;
-          for (int c = 0; c < 3; ++c) sum[c] += toLab.linear[row[xx][c]];
-          ++count;
-        }
-      }
-      const cv::Vec3f lab = toLab(sum[0] / count, sum[1] / count, sum[2] / count);
+      const cv::Vec3b& px = bgr.at<cv::Vec3b>(y, x);
+      const cv::Vec3f lab = toLab(toLab.linear[px[0]], toLab.linear[px[1]], toLab.linear[px[2]]);
       const cv::Vec3f model =
           sampleBilinear(seg.model, static_cast<float>((x + 0.5) / s - 0.5), static_cast<float>((y + 0.5) / s - 0.5));
       const cv::Vec3f e = lab - model;
       const float d = std::sqrt(e.dot(e));
-      const float high = 0.6f * reach;
+      const float high = 0.85f * reach;
       float value = std::clamp((d - low) / std::max(1e-3f, high - low), 0.0f, 1.0f) * 255.0f;
       if (shadowRow[sx]) value = std::min(value, static_cast<float>(a[x]));
       a[x] = static_cast<uchar>(value + 0.5f);
     }
   }
+  // Crumbs the outline's pixels left apart from the product go.
+  cv::Mat labels, stats, centres;
+  const int n = cv::connectedComponentsWithStats(alpha >= 128, labels, stats, centres, 8, CV_32S);
+  int largest = 0;
+  for (int i = 1; i < n; ++i) largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
+  const int minimum = std::max(4, static_cast<int>(std::min(largest / 500.0, 4 * s * s)));
+  std::vector<uchar> crumb(static_cast<std::size_t>(n), 0);
+  bool any = false;
+  for (int i = 1; i < n; ++i) any |= (crumb[static_cast<std::size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) < minimum);
+  if (any)
+    for (int y = 0; y < alpha.rows; ++y) {
+      const int* l = labels.ptr<int>(y);
+      uchar* a = alpha.ptr<uchar>(y);
+      for (int x = 0; x < alpha.cols; ++x)
+        if (crumb[static_cast<std::size_t>(l[x])]) a[x] = 0;
+    }
   return alpha;
 }
 

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -12,8 +14,13 @@ void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::
   const cv::Mat inside = product & passable;
   const int n = cv::connectedComponents(inside, labels, 8, CV_32S);
   if (n <= 1) return;
+  // How thick the product is around each pixel (a glass's thin outline
+  // against a handle's or a ring's band).
+  cv::Mat thickness;
+  cv::distanceTransform(product & ~inside, thickness, cv::DIST_L2, 3);
+  cv::dilate(thickness, thickness, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 15)));
   struct Region {
-    double count = 0, dist = 0;
+    double count = 0, dist = 0, rim = 0, edgeRim = 0, thick = 0;
     cv::Vec3d signedSum;
   };
   std::vector<Region> regions(static_cast<std::size_t>(n));
@@ -28,6 +35,20 @@ void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::
       r.count += 1;
       r.dist += std::sqrt(e.dot(e));
       r.signedSum += cv::Vec3d(e[0], e[1], e[2]);
+      // The region's rim: where it meets what is not passable, on an edge
+      // (the product's outline) or on a departure of colour.
+      bool rim = false, edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int yy = y + dy, xx = x + dx;
+          if (yy < 0 || yy >= lab.rows || xx < 0 || xx >= lab.cols || passable.at<uchar>(yy, xx)) continue;
+          rim = true;
+          const cv::Vec3f f = lab.at<cv::Vec3f>(yy, xx) - model.at<cv::Vec3f>(yy, xx);
+          if (std::sqrt(f.dot(f)) < tolerance) edge = true;  // not passable, yet on the surface: an edge
+        }
+      r.rim += rim;
+      r.edgeRim += edge;
+      if (rim) r.thick += thickness.at<float>(y, x);
     }
   }
   const double minArea = std::max(12.0, 2e-5 * lab.total());
@@ -38,8 +59,14 @@ void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::
     const cv::Vec3d mean = r.signedSum / r.count;
     // On the surface on average, and without a tint or a darkening of its
     // own (glass seen through keeps a little of both).
-    if (r.dist / r.count <= 0.5 * tolerance && std::sqrt(mean.dot(mean)) <= std::max(1.0, 1.5 * noise))
-      hole[static_cast<std::size_t>(i)] = 255;
+    // Ringed by the product's outline, not fading into the product's own
+    // shading (a white product's face can match the backdrop).
+    const bool ringed = r.edgeRim >= 0.6 * r.rim && r.thick >= 5.5 * r.rim;
+    const bool flat = r.dist / r.count <= 0.5 * tolerance && std::sqrt(mean.dot(mean)) <= std::max(1.0, 1.5 * noise);
+    if (std::getenv("STUDIO_DEBUG"))
+      std::fprintf(stderr, "hole %d: %.0f px, mean %.2f, offset %.2f, rim %.2f thick %.2f -> %d\n", i, r.count, r.dist / r.count,
+                   std::sqrt(mean.dot(mean)), r.edgeRim / std::max(1.0, r.rim), r.thick / std::max(1.0, r.rim), ringed && flat);
+    if (ringed && flat) hole[static_cast<std::size_t>(i)] = 255;
   }
   for (int y = 0; y < lab.rows; ++y) {
     const int* l = labels.ptr<int>(y);

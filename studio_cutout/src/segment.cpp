@@ -46,15 +46,16 @@ Segmentation segment(const cv::Mat& lab) {
     seg.model = evaluateSurface(seg.surface, size);
     seg.departure = departure(lab, seg.model);
   }
+  // The tolerance covers the band's grain and the odd compression block.
   seg.noise = quantile(seg.departure, band, 0.5);
-  seg.tolerance = std::clamp(3.5 * seg.noise, 2.0, 12.0);
+  seg.tolerance = std::clamp(std::max(3.5 * seg.noise, 1.3 * quantile(seg.departure, band, 0.99)), 2.5, 14.0);
   const cv::Mat bandNear = (seg.departure < seg.tolerance) & band;
   seg.bandShare = static_cast<double>(cv::countNonZero(bandNear)) / std::max(1, cv::countNonZero(band));
 
   // Edges: steeper than the backdrop's own grain, widened by a pixel so an
   // outline closes.
   const cv::Mat grad = gradient(lab);
-  seg.edgeLimit = std::max(1.0, 2.5 * quantile(grad, bandNear, 0.9));
+  seg.edgeLimit = std::max(1.2, 1.5 * quantile(grad, bandNear, 0.99));
   cv::Mat edges = grad >= seg.edgeLimit;
   cv::dilate(edges, edges, cv::Mat());
   const cv::Mat passable = (seg.departure < seg.tolerance) & ~edges;
@@ -65,9 +66,42 @@ Segmentation segment(const cv::Mat& lab) {
   const cv::Mat sharp = grad >= std::max(3.0 * seg.edgeLimit, 4.0);
   cv::Mat barrier;
   cv::dilate(sharp, barrier, cv::Mat());
-  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, seg.tolerance);
+  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, seg.tolerance);
   seg.product = ~(seg.backdrop | seg.shadow);
+  // A halo of compression noise and colour bleeding round the product: as
+  // light as the backdrop, a little off in colour, without a sharp edge.
+  // It sits next to a strongly departing product and departs far less.
+  cv::Mat strength;
+  seg.departure.copyTo(strength);
+  strength.setTo(0, ~seg.product);
+  cv::dilate(strength, strength, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
+  cv::Mat halo(size, CV_8U, cv::Scalar(0));
+  for (int y = 0; y < size.height; ++y) {
+    const cv::Vec3f* p = lab.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* m = seg.model.ptr<cv::Vec3f>(y);
+    const uchar* b = barrier.ptr<uchar>(y);
+    const float* st = strength.ptr<float>(y);
+    const float* d = seg.departure.ptr<float>(y);
+    uchar* h = halo.ptr<uchar>(y);
+    for (int x = 0; x < size.width; ++x) {
+      const cv::Vec3f e = p[x] - m[x];
+      h[x] = !b[x] && st[x] >= 8 * seg.tolerance && d[x] < 0.2f * st[x] && std::abs(e[0]) < 0.5 * seg.tolerance &&
+                     std::hypot(e[1], e[2]) < 4 * seg.tolerance
+                 ? 255
+                 : 0;
+    }
+  }
+  const cv::Mat peeled = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
+  seg.backdrop |= peeled;
+  seg.product &= ~peeled;
   removeEnclosedBackdrop(lab, seg.model, passable, seg.tolerance, seg.noise, seg.product, seg.backdrop);
+  // The shadow seen through a handle or a ring, grown from the backdrop found inside.
+  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, seg.tolerance);
+  seg.shadow |= inner;
+  seg.product &= ~inner;
+  const cv::Mat innerHalo = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
+  seg.backdrop |= innerHalo;
+  seg.product &= ~innerHalo;
   dropSpecks(seg.product, seg.backdrop);
   return seg;
 }

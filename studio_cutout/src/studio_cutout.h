@@ -49,6 +49,9 @@ cv::Mat gradient(const cv::Mat& lab);
 // Pixels of `pass` (CV_8U) connected to a set pixel of `seed` through `pass`.
 cv::Mat floodFrom(const cv::Mat& seed, const cv::Mat& pass);
 
+// Pixels of `pass` reached from `seed` in at most `steps` steps (8-connected).
+cv::Mat growFrom(const cv::Mat& seed, const cv::Mat& pass, int steps);
+
 // The band of `width` pixels along the picture's edges.
 cv::Mat borderBand(cv::Size size, int width);
 
@@ -68,9 +71,10 @@ struct Segmentation {
 Segmentation segment(const cv::Mat& lab);
 
 // The contact shadow: grown out of the backdrop through pixels darker than
-// the surface, of its hue, and free of sharp steps (CV_8U 255).
+// the surface, of its hue, and free of sharp steps (CV_8U 255), through
+// `reachable`, stopped by `edges` but for the few edge pixels next to it.
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   double tolerance);
+                   const cv::Mat& edges, double tolerance);
 
 // Backdrop the product encloses (a handle's gap, a ring's hole): regions
 // inside `product` whose pixels all sit on the surface, set to 0 in product

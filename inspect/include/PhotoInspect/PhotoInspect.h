@@ -220,6 +220,9 @@ struct GatheredInputs {
   std::vector<std::string> photos;
   // Inputs that gave no photo, said as a sentence ("no images in FOLDER").
   std::vector<std::string> problems;
+  // Files a folder walk left out: regular files that are not photos photoline
+  // reads (by extension; hidden files are not counted).
+  std::vector<std::string> skipped;
 };
 
 // Every photo named, in order: a folder stands for its image files by name

@@ -44,6 +44,7 @@ struct PrepareResult {
   std::vector<int> blankVariants;  // cut-out variants passed over: no result, or no product in it
   int productX = 0, productY = 0, productWidth = 0, productHeight = 0;  // the product's box in the source
   std::vector<std::string> edgesTouched;  // "left", "top", "right", "bottom": the product reaches the photo's edge
+  int placedX = 0, placedY = 0, placedWidth = 0, placedHeight = 0;  // where the product's box lies in the square (cut-out engines)
   int side = 0;                  // side of the square written
   int productSide = 0;           // the product's longer extent in the square written
   bool sizeMet = true;           // false: the product was too small for `size` and kept its size

@@ -306,6 +306,11 @@ Shot composeShot(unsigned seed, const std::string& imagesDir) {
       cv::split(rgba, ch);
       extraMatte = ch[3];
       cv::merge(std::vector<cv::Mat>{ch[0], ch[1], ch[2]}, extra);
+      // The logo's white card is not part of it: only what is drawn on it.
+      if (kind == 10) {
+        cv::Mat card = (ch[0] > 245) & (ch[1] > 245) & (ch[2] > 245);
+        extraMatte.setTo(0, card);
+      }
     }
   }
   if (kind >= 8 && (extra.empty() || extraMatte.empty() || extra.size() != extraMatte.size())) kind = pick(rng, 8);
@@ -359,7 +364,6 @@ Shot composeShot(unsigned seed, const std::string& imagesDir) {
 
   // Grain, then maybe JPEG.
   cv::Mat noise(H, W, CV_32FC3);
-  cv::randn(noise, 0, uni(rng, 0.5, 3.5));
   cv::RNG cvrng(seed);
   cvrng.fill(noise, cv::RNG::NORMAL, 0, uni(rng, 0.5, 3.5));
   bg += noise;

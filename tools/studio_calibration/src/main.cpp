@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     const cv::Mat photo = cv::imread(argv[2], cv::IMREAD_COLOR);
     studio_cutout::StudioOptions options;
     options.keepShadow = has(argc, argv, "--shadow");
+    if (has(argc, argv, "--warm")) studio_cutout::cutOutStudio(photo, options);
     const auto t0 = std::chrono::steady_clock::now();
     const auto cut = studio_cutout::cutOutStudio(photo, options);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
