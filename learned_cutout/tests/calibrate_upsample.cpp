@@ -6,10 +6,13 @@
 // of a 3-pixel band around the true edge).
 //
 //   learned_calibrate SAMPLES_FOLDER [radius eps ...]
+//   learned_calibrate --write FOLDER SAMPLES_FOLDER   (the shots as NAME.png and NAME_alpha.png, for
+//                                                     scoring other engines on them)
 //
 // SAMPLES_FOLDER holds plant.jpg, plant_matte.png, yellow_rose.png,
 // astronaut.png and smarties.png. The composed shots (a rose, a glass and a
 // furry toy on busy backgrounds) are made here, deterministically.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -134,6 +137,20 @@ Score score(const cv::Mat& alpha, const cv::Mat& truth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write") {
+    for (const Shot& shot : calibrationSet(argv[3])) {
+      std::string name;
+      for (char c : shot.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      cv::Mat alpha;
+      shot.alpha.convertTo(alpha, CV_8U, 255.0);
+      if (!cv::imwrite(std::string(argv[2]) + "/" + name + ".png", shot.photo) ||
+          !cv::imwrite(std::string(argv[2]) + "/" + name + "_alpha.png", alpha)) {
+        std::fprintf(stderr, "learned_calibrate: cannot write into %s\n", argv[2]);
+        return 1;
+      }
+    }
+    return 0;
+  }
   if (argc < 2 || argc % 2 != 0) {
     std::fprintf(stderr, "usage: learned_calibrate SAMPLES_FOLDER [radius eps ...]\n");
     return 2;
