@@ -119,9 +119,9 @@ Cutout chooseCutout(const cv::Mat& photo, const std::string& engine, const std::
 // framed alpha is 0, and product pixels (alpha >= 128) kept below white
 // (at most kProductCeiling) so that none is taken for backdrop.
 constexpr int kProductCeiling = 253;
-// Framed alpha below this is backdrop (exact white): the faint halo a soft
-// edge spreads after resampling goes, the edge's inner half stays soft.
-constexpr int kBackdropAlpha = 64;
+// Framed alpha below this is backdrop (exact white): the halo a soft edge
+// spreads after resampling goes, the edge's inner half stays soft.
+constexpr int kBackdropAlpha = 128;
 struct Framed {
   cv::Mat square;  // CV_8UC3
   cv::Mat alpha;   // CV_8UC1
