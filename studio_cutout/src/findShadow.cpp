@@ -39,7 +39,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
       // Of the backdrop's hue: a darker backdrop keeps its a, b in proportion.
       const float k = p[x][0] / std::max(1.0f, m[x][0]);
       const float da = p[x][1] - k * m[x][1], db = p[x][2] - k * m[x][2];
-      if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.15 * dl)) continue;
+      if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.3 * dl)) continue;
       const cv::Vec3f e = p[x] - b[x];
       if (std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
       c[x] = 255;
@@ -110,9 +110,13 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
         if (yy < 0 || yy >= lab.rows || xx < 0 || xx >= lab.cols) continue;
         if (candidate.at<uchar>(yy, xx) && depth.at<int>(yy, xx) < 0) ++overflow[static_cast<std::size_t>(labels.at<int>(p))];
       }
+  // A "shadow" as large as the rest of what departs is a product of the
+  // backdrop's hue (a white bottle's lower half), not its shadow.
+  const double rest = static_cast<double>(cv::countNonZero(~backdrop & ~shadow));
   std::vector<uchar> keep(static_cast<std::size_t>(n), 0);
   for (int i = 1; i < n; ++i) {
-    keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100);
+    keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100) &&
+                                        size[static_cast<std::size_t>(i)] <= 0.5 * rest;
     if (std::getenv("STUDIO_DEBUG") && size[static_cast<std::size_t>(i)] > 100)
       std::fprintf(stderr, "shadow %d: %d px, overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)],
                    overflow[static_cast<std::size_t>(i)], reach);

@@ -64,12 +64,16 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   contrast.setTo(0, ~seg.product);
   cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
 
+  // Next to the shadow, a pixel of the shadow's own kind is shadow.
+  cv::Mat nearShadow;
+  cv::dilate(seg.shadow, nearShadow, cv::Mat(), cv::Point(-1, -1), 3);
   const double s = work.scale;
   const float low = static_cast<float>(0.5 * seg.tolerance);
   for (int y = 0; y < bgr.rows; ++y) {
     const int sy = std::min(small.height - 1, static_cast<int>(y / s));
     const uchar* bandRow = band.ptr<uchar>(sy);
     const uchar* shadowRow = seg.shadow.ptr<uchar>(sy);
+    const uchar* nearShadowRow = nearShadow.ptr<uchar>(sy);
     const float* contrastRow = contrast.ptr<float>(sy);
     uchar* a = alpha.ptr<uchar>(y);
     for (int x = 0; x < bgr.cols; ++x) {
@@ -86,6 +90,12 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
       const float high = 0.85f * reach;
       float value = std::clamp((d - low) / std::max(1e-3f, high - low), 0.0f, 1.0f) * 255.0f;
       if (shadowRow[sx]) value = std::min(value, static_cast<float>(a[x]));
+      if (nearShadowRow[sx] && value > 0) {
+        const float dl = model[0] - lab[0];
+        const float k = lab[0] / std::max(1.0f, model[0]);
+        const float chroma = std::hypot(lab[1] - k * model[1], lab[2] - k * model[2]);
+        if (dl > low && lab[0] >= 0.5f * model[0] && chroma <= std::max(low, 0.3f * dl)) value = 0;
+      }
       a[x] = static_cast<uchar>(value + 0.5f);
     }
   }

@@ -8,8 +8,8 @@
 
 namespace photoline::studio_cutout {
 
-void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& passable, double tolerance,
-                            double noise, cv::Mat& product, cv::Mat& backdrop) {
+void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& passable, const cv::Mat& edges,
+                            double tolerance, double noise, cv::Mat& product, cv::Mat& backdrop) {
   cv::Mat labels;
   const cv::Mat inside = product & passable;
   const int n = cv::connectedComponents(inside, labels, 8, CV_32S);
@@ -35,16 +35,16 @@ void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::
       r.count += 1;
       r.dist += std::sqrt(e.dot(e));
       r.signedSum += cv::Vec3d(e[0], e[1], e[2]);
-      // The region's rim: where it meets what is not passable, on an edge
-      // (the product's outline) or on a departure of colour.
+      // The region's rim: where it meets what is not passable. A hole meets
+      // the product's outline there, an edge; a white product's face that
+      // matches the backdrop fades into its own shading without one.
       bool rim = false, edge = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           const int yy = y + dy, xx = x + dx;
           if (yy < 0 || yy >= lab.rows || xx < 0 || xx >= lab.cols || passable.at<uchar>(yy, xx)) continue;
           rim = true;
-          const cv::Vec3f f = lab.at<cv::Vec3f>(yy, xx) - model.at<cv::Vec3f>(yy, xx);
-          if (std::sqrt(f.dot(f)) < tolerance) edge = true;  // not passable, yet on the surface: an edge
+          if (edges.at<uchar>(yy, xx)) edge = true;
         }
       r.rim += rim;
       r.edgeRim += edge;
@@ -61,8 +61,8 @@ void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::
     // own (glass seen through keeps a little of both).
     // Ringed by the product's outline, not fading into the product's own
     // shading (a white product's face can match the backdrop).
-    const bool ringed = r.edgeRim >= 0.6 * r.rim && r.thick >= 5.5 * r.rim;
-    const bool flat = r.dist / r.count <= 0.5 * tolerance && std::sqrt(mean.dot(mean)) <= std::max(1.0, 1.5 * noise);
+    const bool ringed = r.edgeRim >= 0.4 * r.rim && r.thick >= 5.5 * r.rim;
+    const bool flat = r.dist / r.count <= 0.5 * tolerance && std::sqrt(mean.dot(mean)) <= std::max(0.3, 0.5 * noise);
     if (std::getenv("STUDIO_DEBUG"))
       std::fprintf(stderr, "hole %d: %.0f px, mean %.2f, offset %.2f, rim %.2f thick %.2f -> %d\n", i, r.count, r.dist / r.count,
                    std::sqrt(mean.dot(mean)), r.edgeRim / std::max(1.0, r.rim), r.thick / std::max(1.0, r.rim), ringed && flat);

@@ -94,7 +94,7 @@ Segmentation segment(const cv::Mat& lab) {
   const cv::Mat peeled = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
   seg.backdrop |= peeled;
   seg.product &= ~peeled;
-  removeEnclosedBackdrop(lab, seg.model, passable, seg.tolerance, seg.noise, seg.product, seg.backdrop);
+  removeEnclosedBackdrop(lab, seg.model, passable, edges, seg.tolerance, seg.noise, seg.product, seg.backdrop);
   // The shadow seen through a handle or a ring, grown from the backdrop found inside.
   const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, seg.tolerance);
   seg.shadow |= inner;

@@ -79,8 +79,8 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
 // Backdrop the product encloses (a handle's gap, a ring's hole): regions
 // inside `product` whose pixels all sit on the surface, set to 0 in product
 // and 255 in backdrop.
-void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& passable, double tolerance,
-                            double noise, cv::Mat& product, cv::Mat& backdrop);
+void removeEnclosedBackdrop(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& passable, const cv::Mat& edges,
+                            double tolerance, double noise, cv::Mat& product, cv::Mat& backdrop);
 
 // Specks: product regions far smaller than the largest, dropped.
 void dropSpecks(cv::Mat& product, cv::Mat& backdrop);
