@@ -58,7 +58,9 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   cv::Mat grown, shrunk;
   cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 5);
   cv::erode(seg.product, shrunk, cv::Mat(), cv::Point(-1, -1), 4);  // the edges widen the mask by a few pixels
-  const cv::Mat band = grown & ~shrunk;
+  // Also the backdrop's colour between thin parts (bristles, hair, a
+  // stem's fork), where the widened edges closed the gaps.
+  const cv::Mat band = (grown & ~shrunk) | (seg.product & seg.edges & (seg.departure < seg.tolerance));
   cv::Mat contrast;
   seg.departure.copyTo(contrast);
   contrast.setTo(0, ~seg.product);
