@@ -1,7 +1,6 @@
 // photoline cutout: four cut-outs of a product photo, flattened onto white,
 // or (--engine studio) the studio cut-out on white with its alpha.
 // The batch (photoline check --cutout OUTDIR) gives every photo its own folder.
-#ifdef PHOTOLINE_HAS_SceneLift
 
 #include <cstdio>
 #include <filesystem>
@@ -38,22 +37,25 @@ Json studioCutoutJson(Photo& photo, const std::string& outDir, bool keepShadow) 
     if (!replaceImageFile(onWhite, studio_cutout::composeOnWhite(photo.color(), cut), {}, &why) ||
         !replaceImageFile(mask, cut.alpha, {}, &why))
       throw InputError(why);
-    results.push(onWhite);
-    alpha = Json(mask);
+    results.push_back(onWhite);
+    alpha = mask;
   }
   const auto& b = cut.box;
-  return Json::object()
-      .set("result", 0)
-      .set("results", std::move(results))
-      .set("engine", "studio")
-      .set("found", cut.found)
-      .set("reason", cut.reason.empty() ? Json() : Json(cut.reason))
-      .set("touchesEdge", cut.touchesEdge)
-      .set("quality", cut.quality)
-      .set("backdrop", Json::object().set("r", cvRound(cut.backdrop[2])).set("g", cvRound(cut.backdrop[1])).set("b", cvRound(cut.backdrop[0])))
-      .set("product", Json::object().set("x", b.x).set("y", b.y).set("width", b.width).set("height", b.height))
-      .set("alpha", std::move(alpha));
+  Json line = Json::object();
+  line["result"] = 0;
+  line["results"] = std::move(results);
+  line["engine"] = "studio";
+  line["found"] = cut.found;
+  line["reason"] = cut.reason.empty() ? Json() : Json(cut.reason);
+  line["touchesEdge"] = cut.touchesEdge;
+  line["quality"] = cut.quality;
+  line["backdrop"] = Json{{"r", cvRound(cut.backdrop[2])}, {"g", cvRound(cut.backdrop[1])}, {"b", cvRound(cut.backdrop[0])}};
+  line["product"] = Json{{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}};
+  line["alpha"] = std::move(alpha);
+  return line;
 }
+#else
+Json studioCutoutJson(Photo&, const std::string&, bool) { throw UsageError("--engine studio: not built"); }
 #endif
 
 int runCutout(const Args& args) {
@@ -63,14 +65,10 @@ int runCutout(const Args& args) {
   if (engine != "classic" && engine != "studio") throw UsageError("--engine: classic or studio");
   if (engine == "classic" && args.flag("keep-shadow")) throw UsageError("--keep-shadow: only with --engine studio");
   createFolder(args.positional[1]);
-#ifdef PHOTOLINE_HAS_StudioLift
   if (engine == "studio") {
     emit(studioCutoutJson(photo, args.positional[1], args.flag("keep-shadow")));
     return kExitOk;
   }
-#else
-  if (engine == "studio") throw UsageError("--engine studio: not built");
-#endif
   emit(inspect::cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));
   return kExitOk;
 }
@@ -115,4 +113,3 @@ const CommandRegistration kCutoutCommand{30, cutoutCommand};
 
 }  // namespace photoline::cli
 
-#endif  // PHOTOLINE_HAS_SceneLift
