@@ -4,17 +4,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/flatten_alpha.h"
+#include "common/read_image.h"
 #include "prepare.h"
 
 namespace photoline::prepare {
 
 cv::Mat readOnWhite(const std::string& path) {
-  cv::Mat image;
-  try {
-    image = cv::imread(path, cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception&) {
-    return cv::Mat();
-  }
+  cv::Mat image = imreadOrEmpty(path, cv::IMREAD_UNCHANGED);  // only formats the suite reads
   if (image.empty()) return image;
   if (image.depth() == CV_16U) {
     cv::Mat eight;

@@ -1,6 +1,8 @@
 #pragma once
 // Internals of the batch report: thumbnails, the page's data, and the page itself.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BatchReport/BatchReport.h"
 
@@ -29,6 +31,16 @@ Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, i
 Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
                const std::vector<std::pair<Thumbnail, std::string>>& variants,
                const std::pair<Thumbnail, std::string>& prepared = {});
+
+// writeReport of lines read from a file: line i is line lineNumbers[i] there
+// (i + 1 when not given); `skipped` holds the lines already left out.
+ReportResult writeReportOfLines(const std::vector<Json>& checkLines, const std::vector<std::size_t>& lineNumbers,
+                                std::vector<std::pair<std::size_t, std::string>> skipped, const std::string& outDir,
+                                const ReportOptions& options);
+
+// What is wrong with a check line's types ("verdict.pass: expected true or
+// false, got a string"), "" when the report can read every value it shows.
+std::string lineProblem(const Json& line);
 
 // The cut-out result files of a line by variant (1..4), "" where there is none.
 std::vector<std::string> variantFiles(const Json& line);
