@@ -32,6 +32,9 @@ FileReader::FileReader(const char* path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error_ = errno;
+    // A socket cannot be opened at all (ENXIO): say what it is all the same.
+    struct stat st {};
+    notRegular_ = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     return;
   }
   struct stat st {};
@@ -40,9 +43,9 @@ FileReader::FileReader(const char* path) {
     ::close(fd);
     return;
   }
-  if (!S_ISREG(st.st_mode)) {
-    error_ = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    notRegular_ = !S_ISDIR(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {  // a folder stays open: its reads fail with EISDIR
+    error_ = ENXIO;
+    notRegular_ = true;
     ::close(fd);
     return;
   }

@@ -14,9 +14,9 @@ class FileReader {
  public:
   FileReader() = default;
   // Opens path for reading; a null path opens nothing (error EINVAL). Only a
-  // regular file is kept open: a FIFO, socket or device is refused before
-  // anything could wait on it (notRegular(), error ENXIO), a folder too
-  // (error EISDIR).
+  // regular file (or a folder, whose reads fail with EISDIR) is kept open: a
+  // FIFO, socket or device is refused before anything could wait on it
+  // (notRegular(), error ENXIO).
   explicit FileReader(const char* path);
   explicit FileReader(const std::string& path) : FileReader(path.c_str()) {}
   FileReader(FileReader&& other) noexcept;
@@ -30,7 +30,7 @@ class FileReader {
   // The errno of the open, or of the last read or move that failed; 0 when none did.
   int error() const { return error_; }
   int fd() const { return fd_; }
-  // True when the path named something other than a regular file or folder.
+  // True when the path names something other than a regular file or a folder.
   bool notRegular() const { return notRegular_; }
 
   // The size of a regular file in bytes; nullopt for anything else.
