@@ -32,6 +32,17 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
                const std::vector<std::pair<Thumbnail, std::string>>& variants,
                const std::pair<Thumbnail, std::string>& prepared = {});
 
+// The check lines of a file: each line's number there, the lines left out
+// (too deep) with why, or the error that stops the report (a file that cannot
+// be read, a line that is no JSON object).
+struct CheckLines {
+  std::vector<Json> lines;
+  std::vector<std::size_t> numbers;
+  std::vector<std::pair<std::size_t, std::string>> skipped;
+  std::string error;
+};
+CheckLines readCheckLines(const std::string& checkFile);
+
 // writeReport of lines read from a file: line i is line lineNumbers[i] there
 // (i + 1 when not given); `skipped` holds the lines already left out.
 ReportResult writeReportOfLines(const std::vector<Json>& checkLines, const std::vector<std::size_t>& lineNumbers,

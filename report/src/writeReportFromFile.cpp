@@ -1,78 +1,12 @@
-// Write the batch report of a file of check lines, one JSON object a line
-// (blank lines skipped).
-#include "common/file_reader.h"
-#include "common/json_bytes.h"
-#include "common/json_escapes.h"
-#include "common/json_limits.h"
+// Write the batch report of a file of check lines.
 #include "report.h"
 
-#include <algorithm>
-
 namespace photoline::report {
-namespace {
-
-// Strings read from shielded or marked text get their bytes back through fn.
-void restoreStrings(Json& value, std::string (*fn)(const std::string&)) {
-  if (value.is_string()) {
-    value = fn(value.get_ref<const std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& item : value.items()) restoreStrings(item.value(), fn);
-  }
-}
-
-}  // namespace
 
 ReportResult writeReportFromFile(const std::string& checkFile, const std::string& outDir, const ReportOptions& options) {
-  // Only a regular file: a FIFO or a device never holds the command.
-  FileReader in(checkFile);
-  if (!in) return failedReport("cannot read " + checkFile + (in.notRegular() ? ": not a regular file" : ""));
-  std::string all;
-  char chunk[65536];
-  for (std::size_t got; (got = in.read(chunk, sizeof chunk)) > 0;) all.append(chunk, got);
-  if (in.error() != 0) return failedReport("cannot read " + checkFile);
-  std::vector<Json> lines;
-  std::vector<std::size_t> numbers;
-  std::vector<std::pair<std::size_t, std::string>> skipped;
-  std::string text;
-  std::size_t start = 0;
-  for (std::size_t number = 1; start < all.size(); ++number) {
-    const std::size_t end = std::min(all.find('\n', start), all.size());
-    text.assign(all, start, end - start);
-    start = end + 1;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if (!jsonNestingWithin(text)) {  // no check line nests that deep: left out before it is parsed
-      skipped.emplace_back(number, "nested deeper than " + std::to_string(kJsonNestingLimit) + " levels");
-      continue;
-    }
-    Json line;
-    try {
-      // A name that is no UTF-8 comes as \udcXY escapes, which the parser refuses alone.
-      std::string marked;
-      if (markEscapedBytes(text, marked)) {
-        line = Json::parse(marked);
-        restoreStrings(line, restoreEscapedBytes);
-      } else {
-        line = Json::parse(text);
-      }
-    } catch (const Json::parse_error& e) {
-      // A photo name that is not UTF-8 stands in the line as its bytes.
-      const std::string shielded = shieldStrayBytes(text);
-      bool read = false;
-      if (shielded != text) {
-        try {
-          line = Json::parse(shielded);
-          restoreStrings(line, unshieldStrayBytes);
-          read = true;
-        } catch (const Json::parse_error&) {
-        }
-      }
-      if (!read) return failedReport(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
-    }
-    if (!line.is_object()) return failedReport(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
-    lines.push_back(std::move(line));
-    numbers.push_back(number);
-  }
-  return writeReportOfLines(lines, numbers, std::move(skipped), outDir, options);
+  CheckLines read = readCheckLines(checkFile);
+  if (!read.error.empty()) return failedReport(read.error);
+  return writeReportOfLines(read.lines, read.numbers, std::move(read.skipped), outDir, options);
 }
 
 }  // namespace photoline::report
