@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "PictureFacts/PictureFacts.h"
-#include "cli.h"
+#include "command.h"
 #include "common/file_reader.h"
 #include "common/paths.h"
+#include "common/reasons.h"
 
 namespace photoline::cli {
 namespace {
@@ -20,8 +21,8 @@ Json profileJson(const ProfileInfo& profile) {
 
 constexpr int kStatusUndecodable = 5;
 
-// A file that cannot be opened at all is an input error of the command.
-// A FIFO, socket or device is refused before anything could wait on it.
+// A file that cannot be opened at all is an input error of the command; a
+// FIFO, socket or device is refused before anything could wait on it.
 void requireReadable(const std::string& path) {
   const FileReader f(path);
   if (f.notRegular()) throw InputError("cannot read " + path + ": not a regular file");
@@ -69,8 +70,6 @@ int runProfile(const Args& args) {
   return emitRecord(withDecodeError(profileJson(ProfileName(wide.data())), args.positional[0]));
 }
 
-Json infoOnPhoto(Photo& photo, const BatchOptions&) { return infoJson(photo.path()); }
-
 }  // namespace
 
 const std::vector<OutputKey>& profileKeys() {
@@ -117,11 +116,8 @@ Command profileCommand() {
           "  $ photoline profile astronaut.png\n  {\"status\": 0, \"name\": \"sRGB IEC61966-2.1\"}"};
 }
 
-BatchCheck infoCheck() { return {"info", infoOnPhoto}; }
-
 const CommandRegistration kInfoCommand{150, infoCommand};
 const CommandRegistration kProfileCommand{160, profileCommand};
-const CheckRegistration kInfoCheck{100, infoCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -62,6 +62,24 @@ int printVersion() {
   return kExitOk;
 }
 
+int printVersionLine() {
+  writeStdout("photoline " PHOTOLINE_VERSION "\n");
+  return kExitOk;
+}
+
+const std::vector<ExitCodeMeaning>& exitCodeMeanings() {
+  static const std::vector<ExitCodeMeaning> meanings = {
+      {kExitOk, "done: every input was read and the command ran (a library's own result code is in the JSON as "
+                "\"result\")"},
+      {kExitInputError, "an input could not be read, a check or a write failed, or the installation is "
+                        "incomplete ({\"error\": \"...\", \"path\": \"...\"} on standard output)"},
+      {kExitUsage, "usage error: an unknown option, a bad value or a malformed profile (the reason and the usage "
+                   "on standard error)"},
+      {kExitRulesFailed, "a photo failed its rules (check, prepare or watch with --profile)"},
+  };
+  return meanings;
+}
+
 namespace {
 
 const OptionSpec* findLong(const Command& command, const std::string& name) {
@@ -150,15 +168,21 @@ bool asksForHelp(int argc, char** argv, int first) {
 }
 
 int runCommand(const Command& command, int argc, char** argv, ErrorText errorText) {
+  // The input the command is about, for its error object (as a batch line
+  // names its photo): the first argument after the options.
+  std::optional<std::string> about;
   try {
     const Args args = parseArgs(command, argc, argv, 2);
+    if (!args.positional.empty()) about = args.positional.front();
     return command.run(args);
   } catch (const UsageError& e) {
     std::cerr << "photoline " << command.name << ": " << e.what() << "\n";
     printUsage(command);
     return kExitUsage;
   } catch (const std::exception& e) {
-    emit(Json::object().set("error", errorText(command, e)));
+    Json error = Json::object();
+    if (about) error.set("path", *about);
+    emit(error.set("error", errorText(command, e)));
     return kExitInputError;
   }
 }

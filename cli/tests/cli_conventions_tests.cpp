@@ -12,7 +12,7 @@
 #include "cli_test_support.h"
 #include "product_shots.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;
 using photoline::testkit::ScratchDir;
