@@ -167,7 +167,9 @@ TEST(Errors, SpecialFilesAndFormatsNotReadAreSaidAndTheBatchGoesOn) {
       if (std::string(command) == "info" && std::string(c.file) != "waits.png") continue;  // info reads its own way
       const auto run = runCli({command, dir.file(c.file)});
       EXPECT_EQ(run.exitCode, 1) << command << " " << c.file;
-      EXPECT_EQ(run.out, "{\"error\": \"cannot read " + dir.file(c.file) + ": " + c.reason + "\"}\n") << command;
+      EXPECT_EQ(run.out, "{\"path\": \"" + dir.file(c.file) + "\", \"error\": \"cannot read " + dir.file(c.file) + ": " +
+                             c.reason + "\"}\n")
+          << command;
     }
   }
   const std::string plant = samplePath("plant.jpg"), rocket = samplePath("rocket.jpg");

@@ -22,10 +22,18 @@ thread_local std::string tLastLayout;
 
 cv::Mat readImage(const std::string& path, int flags) {
   cv::Mat image;
-  try {
-    image = photoline::imreadOrEmpty(path, flags);  // never a DICOM file, whose decoder can abort
-  } catch (const cv::Exception&) {
-    image.release();  // a decoder that gives up with an exception: as unreadable
+  // In a worker process: whatever the decoder does to it, this process goes on.
+  DecodeOutcome isolated;
+  if (decodeIsolated()) isolated = decodeInWorker(path, flags);
+  if (isolated.failed) throw InputError("cannot read " + path + ": " + isolated.why);
+  if (isolated.answered) {
+    image = isolated.image;
+  } else {
+    try {
+      image = photoline::imreadOrEmpty(path, flags);  // only formats the suite reads
+    } catch (const cv::Exception&) {
+      image.release();  // a decoder that gives up with an exception: as unreadable
+    }
   }
   if (image.empty()) throw InputError("cannot read " + path + ": " + unreadableReason(path));
   tLastLayout = layoutOf(image);
