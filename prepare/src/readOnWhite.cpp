@@ -4,13 +4,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/flatten_alpha.h"
-#include "common/read_image.h"
+#include "common/decode_worker.h"
 #include "prepare.h"
 
 namespace photoline::prepare {
 
 cv::Mat readOnWhite(const std::string& path) {
-  cv::Mat image = imreadOrEmpty(path, cv::IMREAD_UNCHANGED);  // only formats the suite reads
+  cv::Mat image = readImageIsolated(path, cv::IMREAD_UNCHANGED);  // in a worker: a crash costs this photo
   if (image.empty()) return image;
   if (image.depth() == CV_16U) {
     cv::Mat eight;

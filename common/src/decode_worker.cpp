@@ -3,7 +3,7 @@
 // aborts, segfaults or hangs on one photo costs that photo its line, never
 // the batch. Each worker serves one decode at a time; there are as many as
 // decodes ever ran at once.
-#include "inspect.h"
+#include "common/decode_worker.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "common/helper_process.h"
+#include "common/read_image.h"
 
 extern char** environ;
 
-namespace photoline::inspect {
+namespace photoline {
 namespace {
 
 constexpr const char* kWorker = "photoline-decode-worker";
@@ -36,7 +37,22 @@ struct Worker {
 };
 
 std::mutex gPoolMutex;
-std::vector<Worker> gIdle;
+
+// The workers waiting for a photo; at exit each is told to finish (its
+// socket closed) and waited for, so none outlives the process.
+struct Idle {
+  std::vector<Worker> workers;
+  ~Idle() {
+    for (Worker& w : workers) ::close(w.socket);
+    for (Worker& w : workers) {
+      int status = 0;
+      while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+};
+Idle gIdleWorkers;
+std::vector<Worker>& gIdle = gIdleWorkers.workers;
 
 // A worker started anew; pid -1 when it cannot be.
 Worker startWorker() {
@@ -45,6 +61,12 @@ Worker startWorker() {
   if (program.empty()) return w;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return w;
+  // Room for a photo's pixels in few steps (the system may grant less).
+  const int buffer = 4 << 20;
+  for (int end : ends) {
+    ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
@@ -173,4 +195,17 @@ DecodeOutcome decodeInWorker(const std::string& path, int flags) {
   return outcome;
 }
 
-}  // namespace photoline::inspect
+cv::Mat readImageIsolated(const std::string& path, int flags, std::string* why, bool* failed) {
+  if (failed != nullptr) *failed = false;
+  if (decodeIsolated()) {
+    DecodeOutcome outcome = decodeInWorker(path, flags);
+    if (outcome.answered) {
+      if (why != nullptr) *why = outcome.why;
+      if (failed != nullptr) *failed = outcome.failed;
+      return outcome.image;
+    }
+  }
+  return imreadOrEmpty(path, flags, why);
+}
+
+}  // namespace photoline
