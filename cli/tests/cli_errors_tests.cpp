@@ -163,6 +163,9 @@ TEST(Errors, SpecialFilesAndFormatsNotReadAreSaidAndTheBatchGoesOn) {
       {"floats.pfm", "not an image photoline reads (PFM)"},
   };
   for (const char* command : {"focus", "info"}) {
+    bool built = false;
+    for (const auto& known : photoline::cli::commandTable()) built = built || std::string(known.name) == command;
+    if (!built) continue;  // a build of some folders only
     for (const auto& c : cases) {
       if (std::string(command) == "info" && std::string(c.file) != "waits.png") continue;  // info reads its own way
       const auto run = runCli({command, dir.file(c.file)});
