@@ -1,4 +1,5 @@
 #include "command.h"
+#include "screen.h"
 
 #include <climits>
 #include <cstring>
@@ -174,7 +175,16 @@ int runCommand(const Command& command, int argc, char** argv, ErrorText errorTex
   try {
     const Args args = parseArgs(command, argc, argv, 2);
     if (!args.positional.empty()) about = args.positional.front();
-    return command.run(args);
+    if (!command.quietLibraries) return command.run(args);
+    ScreenOptions quiet;
+    quiet.command = command.name;
+    quiet.quiet = true;  // no progress line, no summary: one photo's JSON
+    quiet.verbose = args.flag("verbose");
+    quiet.logPath = args.value("log").value_or("");
+    BatchScreen screen(quiet, 1);
+    const int code = command.run(args);
+    screen.finish();
+    return code;
   } catch (const UsageError& e) {
     std::cerr << "photoline " << command.name << ": " << e.what() << "\n";
     printUsage(command);

@@ -80,6 +80,10 @@ struct Command {
   std::vector<OutputKey> keys = {};  // the keys of one output object, in order
   const char* notes = "";            // what the help says beyond options and keys
   const char* example = "";          // one worked example: a command line and what it prints
+  // Set by the command table for a command that shows no batch screen of its
+  // own: what the libraries print while it runs is kept off standard error
+  // (to --log FILE, or shown with --verbose), as in a batch.
+  bool quietLibraries = false;
 };
 
 // The whole-number text rule of every option: digits with an optional leading

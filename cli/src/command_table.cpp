@@ -16,8 +16,29 @@ Registry<Command>& registeredCommands() {
 
 CommandRegistration::CommandRegistration(int order, Command (*make)()) { registeredCommands().add(order, make); }
 
+namespace {
+
+// Every command that reads photos and shows no batch screen of its own takes
+// --log and --verbose, and keeps the libraries' text off standard error.
+std::vector<Command> withQuietLibraries(std::vector<Command> commands) {
+  for (auto& c : commands) {
+    const std::string name = c.name;
+    if (name == "report" || name == "profiles") continue;  // they print only their own messages
+    bool own = false;
+    for (const auto& o : c.options) own = own || o.name == "verbose" || o.name == "log";
+    if (own) continue;
+    c.options.push_back({"log", true, 0, "FILE", "what the libraries print while the command runs goes into FILE"});
+    c.options.push_back(
+        {"verbose", false, 'v', "", "show what the libraries print while the command runs (default: nowhere)"});
+    c.quietLibraries = true;
+  }
+  return commands;
+}
+
+}  // namespace
+
 const std::vector<Command>& commandTable() {
-  static const std::vector<Command> table = registeredCommands().inOrder("commands");
+  static const std::vector<Command> table = withQuietLibraries(registeredCommands().inOrder("commands"));
   return table;
 }
 

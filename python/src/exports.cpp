@@ -72,7 +72,6 @@ namespace photoline::python {
 namespace {
 
 using namespace pybind11::literals;
-using Release = py::gil_scoped_release;
 
 py::object orNone(bool present, int value) { return present ? py::object(py::int_(value)) : py::object(py::none()); }
 
