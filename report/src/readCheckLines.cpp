@@ -56,7 +56,7 @@ CheckLines readCheckLines(const std::string& checkFile) {
       } else {
         line = Json::parse(text);
       }
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // also a number out of range (out_of_range, not parse_error)
       // A photo name that is not UTF-8 stands in the line as its bytes.
       const std::string shielded = shieldStrayBytes(text);
       bool parsed = false;
@@ -65,7 +65,7 @@ CheckLines readCheckLines(const std::string& checkFile) {
           line = Json::parse(shielded);
           restoreStrings(line, unshieldStrayBytes);
           parsed = true;
-        } catch (const Json::parse_error&) {
+        } catch (const Json::exception&) {
         }
       }
       if (!parsed) return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
