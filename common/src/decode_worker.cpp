@@ -149,6 +149,13 @@ DecodeOutcome decodeInWorker(const std::string& path, int flags) {
   Worker w;
   {
     const std::lock_guard<std::mutex> lock(gPoolMutex);
+    // A process forked from the one that started the workers leaves them to it.
+    static pid_t owner = ::getpid();
+    if (owner != ::getpid()) {
+      for (Worker& inherited : gIdle) ::close(inherited.socket);
+      gIdle.clear();
+      owner = ::getpid();
+    }
     if (!gIdle.empty()) {
       w = gIdle.back();
       gIdle.pop_back();
