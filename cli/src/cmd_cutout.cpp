@@ -1,6 +1,5 @@
 // photoline cutout: four cut-outs of a product photo, flattened onto white.
 // The batch (photoline check --cutout OUTDIR) gives every photo its own folder.
-#ifdef PHOTOLINE_HAS_SceneLift
 
 #include <cstdio>
 #include <filesystem>
@@ -51,4 +50,3 @@ const CommandRegistration kCutoutCommand{30, cutoutCommand};
 
 }  // namespace photoline::cli
 
-#endif  // PHOTOLINE_HAS_SceneLift

@@ -1,7 +1,6 @@
 // photoline prepare: the catalogue-ready file of a photo (the product on
 // exact white, centred in a square, sRGB), and the verdict of that file under
 // a rule profile, so that prepare followed by check --profile passes.
-#if defined(PHOTOLINE_HAS_ReadyFrame)
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,9 +18,7 @@
 #include "commands.h"
 #include "screen.h"
 #include "common/paths.h"
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
-#endif
 
 namespace photoline::cli {
 namespace {
@@ -31,12 +28,8 @@ namespace fs = std::filesystem;
 struct PrepareRun {
   prepare::PrepareOptions options;
   BatchOptions checkOptions;  // the profile's options of the checks its rules need
-#ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
   bool profileGiven() const { return profile.has_value(); }
-#else
-  bool profileGiven() const { return false; }
-#endif
 };
 
 double parseFill(const std::string& text) {
@@ -54,7 +47,6 @@ double parseFill(const std::string& text) {
 
 PrepareRun parseRun(const Args& args) {
   PrepareRun run;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (const auto name = args.value("profile")) {
     run.profile = loadProfileOption(*name);
     applyProfileOptions(*run.profile, run.checkOptions);
@@ -64,7 +56,6 @@ PrepareRun parseRun(const Args& args) {
     if (o.prepareFill != 0) run.options.fill = o.prepareFill;
     if (o.prepareQuality != 0) run.options.quality = o.prepareQuality;
   }
-#endif
   run.options.size = args.intValue("size", run.options.size, 1, 30000);
   if (const auto fill = args.value("fill")) run.options.fill = parseFill(*fill);
   run.options.quality = args.intValue("quality", run.options.quality, 1, 100);
@@ -89,16 +80,15 @@ std::string percent(double share) {
   return text;
 }
 
-#ifdef PHOTOLINE_HAS_RuleBook
 // Why the written file still fails a rule, for the rules that framing sets;
 // other rules (focus, border, watermark) follow the photo itself.
 std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const prepare::PrepareResult& r,
                      const prepare::PrepareOptions& options) {
-  const std::string rule = failure["rule"].asString();
+  const std::string rule = failure.at("rule").get<std::string>();
   std::string measure;
   for (const auto& candidate : profile.rules)
     if (candidate.name == rule) measure = candidate.measure;
-  const std::string value = failure["value"].dump();
+  const std::string value = jsonText(failure.at("value"));
   if (measure == "fill")
     return rule + ": framed, the product fills " + percent(static_cast<double>(r.productSide) / r.side) +
            " of the square, but the check's margin measure finds " + value +
@@ -108,18 +98,20 @@ std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const
                                 " px without --upscale)";
   return rule + ": " + value + ", which framing does not change (it follows the photo itself)";
 }
-#endif
 
 // The line of one photo: what was done, what cannot be met, and the verdict of the written file.
 Json prepareLine(const std::string& photo, const std::string& out, const PrepareRun& run, bool* pass) {
   const prepare::PrepareResult r = prepare::prepareListing(photo, out, run.options);
-  Json line = Json::object().set("path", photo);
-  if (!r.written) return line.set("error", r.error);
-  line.set("output", out);
+  Json line = Json{{"path", photo}};
+  if (!r.written) {
+    line["error"] = r.error;
+    return line;
+  }
+  line["output"] = out;
   Json done = Json::array();
   Json unmet = Json::array();
   if (r.variant == prepare::kVariantNone) {
-    done.push("used the photo itself (no cut-out)");
+    done.push_back("used the photo itself (no cut-out)");
   } else {
     std::string text = "cut out: variant " + std::to_string(r.variant);
     if (!r.blankVariants.empty()) {
@@ -128,53 +120,47 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
         text += (i ? ", " : "") + std::to_string(r.blankVariants[i]);
       text += r.blankVariants.size() == 1 ? " was blank)" : " were blank)";
     }
-    done.push(text + ", on white");
+    done.push_back(text + ", on white");
   }
-  done.push("framed: the product's longer side is " + std::to_string(r.productSide) + " px of a " +
-            std::to_string(r.side) + " px square");
-  if (r.downscaled) done.push("shrunk by area resampling");
-  if (r.upscaled) done.push("enlarged by bicubic interpolation (--upscale)");
-  done.push(std::string("written as ") + (r.format == "png" ? "PNG" : "JPEG quality " + std::to_string(run.options.quality)) +
-            " with an sRGB profile; background exact white");
+  done.push_back("framed: the product's longer side is " + std::to_string(r.productSide) + " px of a " +
+                 std::to_string(r.side) + " px square");
+  if (r.downscaled) done.push_back("shrunk by area resampling");
+  if (r.upscaled) done.push_back("enlarged by bicubic interpolation (--upscale)");
+  done.push_back(std::string("written as ") + (r.format == "png" ? "PNG" : "JPEG quality " + std::to_string(run.options.quality)) +
+                 " with an sRGB profile; background exact white");
   if (!r.edgesTouched.empty()) {
     std::string edges;
     for (const auto& e : r.edgesTouched) edges += (edges.empty() ? "" : ", ") + e;
-    unmet.push("the product touches the photo's " + edges + " edge: it is cut off there and nothing is added beyond it");
+    unmet.push_back("the product touches the photo's " + edges + " edge: it is cut off there and nothing is added beyond it");
   }
   if (!r.sizeMet)
-    unmet.push("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
-               std::to_string(run.options.size) + " px square at " + percent(run.options.fill) +
-               " fill; it was kept at its size (--upscale enlarges it)");
+    unmet.push_back("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
+                    std::to_string(run.options.size) + " px square at " + percent(run.options.fill) +
+                    " fill; it was kept at its size (--upscale enlarges it)");
   Json variant = r.variant == prepare::kVariantNone ? Json("none") : Json(r.variant);
-  Json product = Json::object()
-                     .set("x", r.productX)
-                     .set("y", r.productY)
-                     .set("width", r.productWidth)
-                     .set("height", r.productHeight);
+  Json product = Json{{"x", r.productX}, {"y", r.productY}, {"width", r.productWidth}, {"height", r.productHeight}};
   Json edges = Json::array();
-  for (const auto& e : r.edgesTouched) edges.push(e);
-  line.set("variant", variant)
-      .set("product", product)
-      .set("edgesTouched", edges)
-      .set("side", r.side)
-      .set("productSide", r.productSide)
-      .set("sizeMet", r.sizeMet)
-      .set("done", done)
-      .set("unmet", unmet);
-#ifdef PHOTOLINE_HAS_RuleBook
+  for (const auto& e : r.edgesTouched) edges.push_back(e);
+  line["variant"] = variant;
+  line["product"] = product;
+  line["edgesTouched"] = edges;
+  line["side"] = r.side;
+  line["productSide"] = r.productSide;
+  line["sizeMet"] = r.sizeMet;
+  line["done"] = done;
+  line["unmet"] = unmet;
   if (run.profile) {
     Json check = checkLine(out, 0, run.checkOptions);
     const bool passed = addVerdict(check, *run.profile);
     const Json& failed = check["verdict"]["failed"];
     for (std::size_t i = 0; i < failed.size(); ++i) {
       const std::string why = whyUnmet(*run.profile, failed[i], r, run.options);
-      if (!why.empty()) unmet.push(why);
+      if (!why.empty()) unmet.push_back(why);
     }
-    line.set("unmet", unmet);
-    line.set("verdict", check["verdict"]);
+    line["unmet"] = unmet;
+    line["verdict"] = check["verdict"];
     if (pass != nullptr) *pass = passed;
   }
-#endif
   return line;
 }
 
@@ -185,22 +171,17 @@ int exitFor(bool allWritten, bool allPass) {
 
 // --report DIR: the page of the prepared photos, each beside the file written for it.
 bool writePrepareReport(const Args& args, const std::vector<Json>& lines) {
-#ifdef PHOTOLINE_HAS_BatchReport
   const auto dir = args.value("report");
-  if (!dir) return true;
-  std::vector<nlohmann::ordered_json> converted;
-  for (const auto& line : lines) converted.push_back(line.toLibrary());
-  return writeCheckReport(converted, *dir, "prepare");
-#else
-  (void)args;
-  (void)lines;
-  return true;
-#endif
+  const ReportWriter writeReport = reportWriter();
+  if (!dir || writeReport == nullptr) return true;
+  return writeReport(lines, *dir, args.value("template").value_or(""), "prepare");
 }
 
 int runPrepare(const Args& args) {
   const PrepareRun run = parseRun(args);
   if (const auto dir = args.value("report"); dir && dir->empty()) throw UsageError("--report needs a folder");
+  if (const auto dir = args.value("template"); dir && (dir->empty() || !args.value("report")))
+    throw UsageError("--template needs a folder, and --report");
   const auto outDir = args.value("out");
   if (!outDir) {
     if (args.positional.size() != 2) throw UsageError("give PHOTO OUT, or photos with -o OUTDIR");
@@ -208,7 +189,7 @@ int runPrepare(const Args& args) {
     const Json line = prepareLine(args.positional[0], args.positional[1], run, &pass);
     emit(line);
     if (!writePrepareReport(args, {line})) return kExitInputError;
-    return exitFor(!line.has("error"), pass);
+    return exitFor(!line.contains("error"), pass);
   }
   if (outDir->empty()) throw UsageError("-o needs a folder");
   InputOptions inputOptions;
@@ -255,12 +236,12 @@ int runPrepare(const Args& args) {
       bool pass = true;
       Json line;
       if (outputs[i].empty()) {
-        line = Json::object().set("path", photos[i]).set("error", "another photo of this batch has the same name");
+        line = Json{{"path", photos[i]}, {"error", "another photo of this batch has the same name"}};
       } else {
         try {
           line = prepareLine(photos[i], outputs[i], run, &pass);
         } catch (const std::exception& e) {
-          line = Json::object().set("path", photos[i]).set("error", e.what());
+          line = Json{{"path", photos[i]}, {"error", e.what()}};
         }
       }
       {
@@ -285,10 +266,10 @@ int runPrepare(const Args& args) {
       done.wait(lock, [&] { return ready[i] != 0; });
       line = std::move(lines[i]);
     }
-    const bool refused = line.has("error");
+    const bool refused = line.contains("error");
     allWritten = allWritten && !refused;
     allPass = allPass && passed[i];
-    if (line.has("verdict")) ++(passed[i] ? passedCount : failedCount);
+    if (line.contains("verdict")) ++(passed[i] ? passedCount : failedCount);
     emit(line);
     if (args.value("report")) written.push_back(line);
     screen.itemDone(refused, false);
@@ -321,6 +302,7 @@ Command prepareCommand() {
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
            {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
                                       "(see photoline report)"},
+           {"template", true, 0, "DIR", "with --report: the page's files from DIR (see photoline report)"},
            {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
@@ -361,4 +343,3 @@ Command prepareCommand() {
 const CommandRegistration kPrepareCommand{20, prepareCommand};
 
 }  // namespace photoline::cli
-#endif

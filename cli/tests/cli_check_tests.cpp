@@ -54,8 +54,8 @@ TEST(Check, OneLinePerPhotoInOrderWithUnreadableFileAndSameResultsForAnyJobs) {
   const auto lines = one.lines();
   ASSERT_EQ(lines.size(), paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
-    EXPECT_EQ(lines[i].has("error"), paths[i] == broken) << lines[i].dump();
+    EXPECT_EQ(lines[i]["path"].get<std::string>(), paths[i]);
+    EXPECT_EQ(lines[i].contains("error"), paths[i] == broken) << lines[i].dump();
   }
   // Every check's output is a pure function of the photo: parallel runs agree.
   EXPECT_EQ(eight.exitCode, 1);
@@ -86,7 +86,7 @@ TEST(Check, FolderMeansItsImagesAndAllReadableMeansExitZero) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[i]["path"].get<std::string>(), paths[i]);
 }
 
 TEST(Check, UsageErrors) {
@@ -107,7 +107,7 @@ TEST(Check, EveryCheckUnderItsKeyInOrder) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json line = run.json();
   std::vector<std::string> keys;
-  for (const auto& member : line.members()) keys.push_back(member.first);
+  for (const auto& member : line.items()) keys.push_back(member.key());
   const std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
                                           "bagMargins", "focus",      "border",          "exposure", "skin",
                                           "info",       "watermark"};
@@ -161,7 +161,7 @@ TEST(Check, ADecoderThatCrashesOrHangsCostsOnlyItsPhoto) {
   EXPECT_EQ(crashed.exitCode, 1);
   const auto lines = crashed.lines();
   ASSERT_EQ(lines.size(), 3u) << crashed.err;
-  EXPECT_EQ(lines[0]["error"].asString(), "cannot read " + photos[0] + ": the decoder crashed on this photo: SIGABRT");
+  EXPECT_EQ(lines[0]["error"].get<std::string>(), "cannot read " + photos[0] + ": the decoder crashed on this photo: SIGABRT");
   EXPECT_EQ(crashed.out.substr(crashed.out.find('\n') + 1), clean.out.substr(clean.out.find('\n') + 1));
 
   // A worker that never answers is stopped at the time limit, photo by photo.
@@ -173,6 +173,6 @@ TEST(Check, ADecoderThatCrashesOrHangsCostsOnlyItsPhoto) {
   EXPECT_EQ(hung.exitCode, 1);
   ASSERT_EQ(hung.lines().size(), 2u) << hung.err;
   for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_EQ(hung.lines()[i]["error"].asString(),
+    EXPECT_EQ(hung.lines()[i]["error"].get<std::string>(),
               "cannot read " + photos[i] + ": the decoder did not finish within 1 s");
 }

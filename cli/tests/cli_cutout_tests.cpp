@@ -32,10 +32,10 @@ TEST(CutoutCommand, FourResultsListedAndWritten) {
   const auto run = runCli({"cutout", "--verbose", photo, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
-  EXPECT_EQ(j["result"].asInt(), 0);
+  EXPECT_EQ(j["result"].get<long long>(), 0);
   ASSERT_EQ(j["results"].size(), 4u);
   for (int v = 0; v < 4; ++v) {
-    const std::string path = j["results"][v].asString();
+    const std::string path = j["results"][v].get<std::string>();
     EXPECT_EQ(path, out + "/result" + std::to_string(v + 1) + "_toy.png");
     EXPECT_EQ(cv::imread(path).size(), cv::Size(240, 180));
   }
@@ -58,7 +58,7 @@ TEST(CutoutCommand, NoForegroundUnreadableAndUsage) {
   std::ofstream(broken) << "no image";
   const auto bad = runCli({"cutout", broken, dir.file("o")});
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_TRUE(bad.json().has("error"));
+  EXPECT_TRUE(bad.json().contains("error"));
   EXPECT_EQ(runCli({"cutout", blank}).exitCode, 2);
 }
 
@@ -73,12 +73,12 @@ TEST(CutoutCommand, BatchGivesEveryPhotoItsOwnFolder) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["cutout"]["results"][0].asString(), out + "/0000_same/result1_same.png");
-  EXPECT_EQ(lines[1]["cutout"]["results"][3].asString(), out + "/0001_same/result4_same.png");
+  EXPECT_EQ(lines[0]["cutout"]["results"][0].get<std::string>(), out + "/0000_same/result1_same.png");
+  EXPECT_EQ(lines[1]["cutout"]["results"][3].get<std::string>(), out + "/0001_same/result4_same.png");
   EXPECT_TRUE(std::filesystem::exists(out + "/0001_same/result4_same.png"));
 
   const auto without = runCli({"check", first});
-  EXPECT_FALSE(without.json().has("cutout"));
+  EXPECT_FALSE(without.json().contains("cutout"));
 }
 
 #endif  // PHOTOLINE_HAS_SceneLift

@@ -25,7 +25,7 @@ void expectPassOrExplained(const std::string& photo, const ScratchDir& dir, cons
   args.insert(args.end(), extra.begin(), extra.end());
   const auto prepared = runCli(args);
   const Json line = prepared.json();
-  if (line.has("error")) {
+  if (line.contains("error")) {
     EXPECT_EQ(prepared.exitCode, 1) << photo;
     EXPECT_FALSE(std::filesystem::exists(out));
     return;
@@ -34,12 +34,12 @@ void expectPassOrExplained(const std::string& photo, const ScratchDir& dir, cons
   const Json verdict = checked.json()["verdict"];
   // The verdict the prepare line gives is the one check gives.
   EXPECT_EQ(line["verdict"].dump(), verdict.dump()) << photo;
-  EXPECT_EQ(prepared.exitCode, verdict["pass"].asBool() ? 0 : 3);
-  for (const auto& failed : verdict["failed"].items()) {
+  EXPECT_EQ(prepared.exitCode, verdict["pass"].get<bool>() ? 0 : 3);
+  for (const auto& failed : verdict["failed"]) {
     bool explained = false;
-    for (const auto& why : line["unmet"].items())
-      explained = explained || why.asString().rfind(failed["rule"].asString(), 0) == 0;
-    EXPECT_TRUE(explained) << photo << ": " << failed["rule"].asString() << " fails without a word in " << line.dump();
+    for (const auto& why : line["unmet"])
+      explained = explained || why.get<std::string>().rfind(failed["rule"].get<std::string>(), 0) == 0;
+    EXPECT_TRUE(explained) << photo << ": " << failed["rule"].get<std::string>() << " fails without a word in " << line.dump();
   }
 }
 
@@ -63,12 +63,12 @@ TEST(CliPrepare, ComposedShotsPassTheirProfile) {
     const std::string out = dir.file(std::string("listing_") + name + ".jpg");
     const auto prepared = runCli({"prepare", photo, out, "--profile", "marketplace-main", "--size", "1000"});
     const Json line = prepared.json();
-    ASSERT_FALSE(line.has("error")) << name << ": " << prepared.out;
-    EXPECT_TRUE(line["verdict"]["pass"].asBool()) << name << ": " << line.dump();
+    ASSERT_FALSE(line.contains("error")) << name << ": " << prepared.out;
+    EXPECT_TRUE(line["verdict"]["pass"].get<bool>()) << name << ": " << line.dump();
     EXPECT_EQ(prepared.exitCode, 0);
     const cv::Mat written = cv::imread(out);
     EXPECT_EQ(written.size(), cv::Size(1000, 1000));
-    EXPECT_EQ(runCli({"profile", out}).json()["name"].asString(), "sRGB built-in");
+    EXPECT_EQ(runCli({"profile", out}).json()["name"].get<std::string>(), "sRGB built-in");
   }
   // A frame drawn into the photo is cut out with the product: the line says the border rule fails and why.
   ProductShot framed = good;
@@ -98,10 +98,10 @@ TEST(CliPrepare, BatchWritesOneFilePerPhotoInOrder) {
                            "--size", "1000", "--jobs", "2"});
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0]["output"].asString(), dir.file("out") + "/a.jpg");
-  EXPECT_TRUE(lines[0]["sizeMet"].asBool());
-  EXPECT_FALSE(lines[1]["sizeMet"].asBool());
-  EXPECT_TRUE(lines[2].has("error"));
+  EXPECT_EQ(lines[0]["output"].get<std::string>(), dir.file("out") + "/a.jpg");
+  EXPECT_TRUE(lines[0]["sizeMet"].get<bool>());
+  EXPECT_FALSE(lines[1]["sizeMet"].get<bool>());
+  EXPECT_TRUE(lines[2].contains("error"));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(cv::imread(dir.file("out/a.jpg")).cols, 1000);
 }

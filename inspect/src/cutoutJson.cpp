@@ -1,6 +1,5 @@
 // The cutout key: four cut-outs of a product photo, flattened onto white; in
 // a batch every photo gets its own folder.
-#ifdef PHOTOLINE_HAS_SceneLift
 #include <cstdio>
 #include <filesystem>
 
@@ -24,9 +23,9 @@ Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool 
   std::error_code ec;
   for (int v = 1; v <= 4; ++v) {
     const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
-    if (fs::is_regular_file(path, ec)) results.push(path);
+    if (fs::is_regular_file(path, ec)) results.push_back(path);
   }
-  return Json::object().set("result", result).set("results", std::move(results));
+  return Json{{"result", result}, {"results", std::move(results)}};
 }
 
 namespace {
@@ -54,4 +53,3 @@ BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
 const CheckRegistration kCutoutCheck{120, cutoutCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_SceneLift

@@ -1,26 +1,13 @@
 // Read a file of check lines, one JSON object a line (blank lines skipped):
 // only a regular file, each line within the nesting limit before it is parsed.
 #include "common/file_reader.h"
-#include "common/json_bytes.h"
-#include "common/json_escapes.h"
+#include "common/json.h"
 #include "common/json_limits.h"
 #include "report.h"
 
 #include <algorithm>
 
 namespace photoline::report {
-namespace {
-
-// Strings read from shielded or marked text get their bytes back through fn.
-void restoreStrings(Json& value, std::string (*fn)(const std::string&)) {
-  if (value.is_string()) {
-    value = fn(value.get_ref<const std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& item : value.items()) restoreStrings(item.value(), fn);
-  }
-}
-
-}  // namespace
 
 CheckLines readCheckLines(const std::string& checkFile) {
   CheckLines read;
@@ -48,27 +35,9 @@ CheckLines readCheckLines(const std::string& checkFile) {
     }
     Json line;
     try {
-      // A name that is no UTF-8 comes as \udcXY escapes, which the parser refuses alone.
-      std::string marked;
-      if (markEscapedBytes(text, marked)) {
-        line = Json::parse(marked);
-        restoreStrings(line, restoreEscapedBytes);
-      } else {
-        line = Json::parse(text);
-      }
+      line = parseJson(text);  // a name that is no UTF-8 gets its bytes back
     } catch (const Json::exception& e) {  // also a number out of range (out_of_range, not parse_error)
-      // A photo name that is not UTF-8 stands in the line as its bytes.
-      const std::string shielded = shieldStrayBytes(text);
-      bool parsed = false;
-      if (shielded != text) {
-        try {
-          line = Json::parse(shielded);
-          restoreStrings(line, unshieldStrayBytes);
-          parsed = true;
-        } catch (const Json::exception&) {
-        }
-      }
-      if (!parsed) return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
+      return fail(checkFile + ": line " + std::to_string(number) + " is not JSON: " + e.what());
     }
     if (!line.is_object()) return fail(checkFile + ": line " + std::to_string(number) + " is not a JSON object");
     read.lines.push_back(std::move(line));

@@ -33,6 +33,8 @@ struct OpenFolder {
 };
 
 ReportResult writeAll(const std::vector<const Json*>& lines, const std::string& outDir, const ReportOptions& options) {
+  const PageFiles page = pageFiles(options.templateDir);
+  if (!page.error.empty()) return failedReport(page.error);
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (ec) return failedReport("cannot create folder " + outDir + ": " + ec.message());
@@ -98,7 +100,7 @@ ReportResult writeAll(const std::vector<const Json*>& lines, const std::string& 
   const std::string script = "window.PHOTOLINE_REPORT = " +
                              data.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + ";\n";
   const std::pair<const char*, std::string> files[] = {
-      {"data.js", script}, {"report.js", kReportJs}, {"report.css", kReportCss}, {"index.html", kIndexHtml}};
+      {"data.js", script}, {"report.js", page.js}, {"report.css", page.css}, {"index.html", page.index}};
   for (const auto& [name, content] : files)
     if (!replaceFile(joinPath(outDir, name), content)) return failedReport("cannot write " + joinPath(outDir, name));
 
