@@ -15,8 +15,15 @@ namespace fs = std::filesystem;
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
   std::wstring source = widenPath(photo.path());
   std::wstring folder = widenPath(outDir);
-  const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
+  std::string helperFailure;
+  const int result = background_removal::SceneLiftChecked(source.data(), folder.data(), greyPatches ? 1 : 0,
+                                                          borderMode ? 1 : 0, helperFailure);
   std::fflush(stdout);  // the library's diagnostics, before the JSON line
+  // A helper program that could not be started or failed is the machine's
+  // fault, never an empty result. One stopped at its deadline has said so on
+  // standard error already, and its variants are left out as before.
+  if (!helperFailure.empty() && helperFailure.find(" timed out after ") == std::string::npos)
+    throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
 
   Json results = Json::array();
   const std::string name = fileNameOf(photo.path());
