@@ -21,6 +21,23 @@ enum class Depth { U8, U8OrU16 };
 // where the export takes it). TypeError / ValueError naming the argument otherwise.
 cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8);
 
+// An image's sample layout in words ("8-bit grey", "16-bit colour with alpha").
+std::string layoutOf(const cv::Mat& image);
+
+// body(), run on the image argument `argument`: an OpenCV error it raises is
+// the caller's image, said as a ValueError naming the argument and its layout
+// ("image: 8-bit grey images are not supported by border") instead of
+// OpenCV's assertion text.
+template <class Body>
+auto onImage(const char* argument, const cv::Mat& image, const char* what, Body&& body) -> decltype(body()) {
+  if (image.empty()) throw py::value_error(std::string(argument) + " must have pixels");
+  try {
+    return body();
+  } catch (const cv::Exception&) {
+    throw py::value_error(std::string(argument) + ": " + layoutOf(image) + " images are not supported by " + what);
+  }
+}
+
 // A matrix as a new NumPy array that owns it (no copy of the pixels); None for an empty one.
 py::object arrayFromMat(const cv::Mat& image);
 
