@@ -1,0 +1,59 @@
+#include "ListingMeasures/ListingMeasures.h"
+
+#include <cmath>
+
+namespace photoline::listing {
+
+namespace {
+
+double rounded(double value, double step) { return std::round(value / step) * step; }
+
+Json triple(const double v[3], double step) { return Json::array({rounded(v[0], step), rounded(v[1], step), rounded(v[2], step)}); }
+
+}  // namespace
+
+Json listingJson(const ListingFacts& f) {
+  Json line = Json::object();
+  const ProductFacts& p = f.product;
+  line["product"] = {{"found", p.found},
+                     {"whole", p.found && !p.touchesEdge},
+                     {"touchesEdge", p.touchesEdge},
+                     {"x", p.box.x},
+                     {"y", p.box.y},
+                     {"width", p.box.width},
+                     {"height", p.box.height},
+                     {"fill", p.found ? Json(rounded(p.fill, 0.001)) : Json()},
+                     {"area", p.found ? Json(rounded(p.area, 0.001)) : Json()},
+                     {"source", p.source}};
+  const BackdropFacts& b = f.backdrop;
+  if (b.measured) {
+    line["backdrop"] = {{"median", triple(b.median, 0.5)},
+                        {"spread", triple(b.spread, 0.5)},
+                        {"pureWhite", rounded(b.pureWhite, 0.0001)},
+                        {"nearWhite", rounded(b.nearWhite, 0.0001)},
+                        {"shadow", rounded(b.shadow, 0.0001)}};
+  } else {
+    line["backdrop"] = {{"median", nullptr}, {"spread", nullptr}, {"pureWhite", nullptr},
+                        {"nearWhite", nullptr}, {"shadow", nullptr}};
+  }
+  const FrameFacts& fr = f.frame;
+  line["frame"] = {{"found", fr.found},
+                   {"width", fr.width},
+                   {"colour", fr.found ? triple(fr.colour, 1) : Json()},
+                   {"sides", fr.sides}};
+  const SharpnessFacts& s = f.sharpness;
+  line["sharpness"] = {{"value", s.measured ? Json(rounded(s.value, 0.01)) : Json()},
+                       {"scale", s.measured ? Json(rounded(s.scale, 0.0001)) : Json()}};
+  const OverlayFacts& o = f.overlays;
+  line["overlays"] = {{"found", o.measured ? Json(o.found) : Json()}, {"words", o.words}};
+  const ColourFacts& c = f.colour;
+  line["colour"] = {{"embedded", c.measured ? Json(c.embedded) : Json()},
+                    {"srgb", c.measured ? Json(c.srgb) : Json()},
+                    {"kind", c.measured ? Json(c.kind) : Json()},
+                    {"description", c.measured ? Json(c.description) : Json()}};
+  const DecodeFacts& d = f.decode;
+  line["decode"] = {{"complete", d.measured ? Json(d.complete) : Json()}, {"warning", d.warning}};
+  return line;
+}
+
+}  // namespace photoline::listing
