@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -16,7 +18,7 @@ namespace photoline::listing {
 namespace {
 
 constexpr int kWorkingSide = 640;      // long side the product is looked for at
-constexpr double kRing = 0.03;         // the outer ring the backdrop is fitted to (share of the short side)
+constexpr double kRing = 0.01;         // the outer ring the backdrop is fitted to (share of the short side)
 constexpr double kLeastDeparture = 10;  // levels a product pixel differs from the backdrop at least
 constexpr double kLeastEdge = 24;       // gradient (Scharr / 16) of an edge at least
 constexpr double kNoiseFactor = 5;     // both limits rise with the backdrop's own noise
@@ -24,7 +26,11 @@ constexpr double kShadowDepth = 110;    // a shadow darkens the backdrop by at m
 constexpr double kLeastArea = 0.002;   // share of the photo a product covers at least
 constexpr double kPartShare = 0.05;    // a separate part counts when it is this share of the largest
 constexpr double kLeastFit = 0.5;      // share of the ring the backdrop model must fit
-constexpr double kMostNoise = 12;      // a backdrop noisier than this is no backdrop (a wallpaper, a scene)
+constexpr double kMostNoise = 12;
+constexpr int kTrimmedRounds = 3;
+constexpr double kShadeHue = 0.06;      // a shadow keeps the backdrop's hue within this share
+constexpr double kSmoothing = 0.6;      // blur of the working copy against grain, working pixels
+constexpr double kLeastCut = 0.004;     // share of the photo's outline a cut product covers at least      // a backdrop noisier than this is no backdrop (a wallpaper, a scene)
 
 struct Fit {
   cv::Mat model;      // CV_32FC3, working size
@@ -79,7 +85,7 @@ Fit fitBackdrop(const cv::Mat& img) {
   }
   cv::Mat coef(6, 3, CV_64F, cv::Scalar(0));
   double noise = 0;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < kTrimmedRounds + 3; ++round) {
     cv::Mat a(kept, 6, CV_64F), b(kept, 3, CV_64F);
     for (int i = 0, k = 0; i < n; ++i)
       if (keep[static_cast<std::size_t>(i)]) {
@@ -99,9 +105,12 @@ Fit fitBackdrop(const cv::Mat& img) {
     std::vector<double> sorted;
     for (int i = 0; i < n; ++i)
       if (keep[static_cast<std::size_t>(i)]) sorted.push_back(residuals[static_cast<std::size_t>(i)]);
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    std::sort(sorted.begin(), sorted.end());
     noise = sorted[sorted.size() / 2] * 1.4826;
-    const double limit = std::max(6.0, 3.5 * noise);
+    // The first rounds keep at most the best fitting 70 %, so that a shadow or
+    // a product along a good part of the ring cannot hold the surface.
+    double limit = std::max(6.0, 3.5 * noise);
+    if (round < kTrimmedRounds) limit = std::max(6.0, std::min(limit, sorted[sorted.size() * 7 / 10]));
     kept = 0;
     for (int i = 0; i < n; ++i) {
       keep[static_cast<std::size_t>(i)] = residuals[static_cast<std::size_t>(i)] <= limit;
@@ -137,6 +146,36 @@ cv::Mat filled(const cv::Mat& mask) {
   return mask | holes;
 }
 
+// The box drawn in at full resolution: the working size widens the product by
+// a pixel or two on each side; a box side moves in while its line of the
+// photo holds no pixel that departs from the backdrop.
+cv::Rect tightBox(const cv::Mat& bgr, cv::Rect box, const cv::Mat& model, double scale, double departure) {
+  const int most = static_cast<int>(std::ceil(3 / scale));
+  auto departs = [&](int x, int y) {
+    const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+    const cv::Vec3f m = model.at<cv::Vec3f>(std::min(model.rows - 1, static_cast<int>(y * scale)),
+                                            std::min(model.cols - 1, static_cast<int>(x * scale)));
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(static_cast<double>(p[c]) - m[c]) > departure) return true;
+    return false;
+  };
+  auto rowHolds = [&](int y) {
+    int n = 0;
+    for (int x = box.x; x < box.x + box.width; ++x) n += departs(x, y);
+    return n >= 2;
+  };
+  auto columnHolds = [&](int x) {
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) n += departs(x, y);
+    return n >= 2;
+  };
+  for (int i = 0; i < most && box.height > 2 && !rowHolds(box.y); ++i) { ++box.y; --box.height; }
+  for (int i = 0; i < most && box.height > 2 && !rowHolds(box.y + box.height - 1); ++i) --box.height;
+  for (int i = 0; i < most && box.width > 2 && !columnHolds(box.x); ++i) { ++box.x; --box.width; }
+  for (int i = 0; i < most && box.width > 2 && !columnHolds(box.x + box.width - 1); ++i) --box.width;
+  return box;
+}
+
 }  // namespace
 
 ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
@@ -148,10 +187,11 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   if (small.cols < 16 || small.rows < 16) return facts;
   cv::Mat img;
   small.convertTo(img, CV_32FC3);
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 1.0);
+  cv::GaussianBlur(img, img, cv::Size(0, 0), kSmoothing);
 
   const Fit fit = fitBackdrop(img);
   facts.quality = std::clamp(fit.inliers * (1.0 - fit.noise / (2 * kMostNoise)), 0.0, 1.0);
+  if (std::getenv("LISTING_DEBUG")) std::fprintf(stderr, "fit %.3f noise %.2f\n", fit.inliers, fit.noise);
   if (fit.inliers < kLeastFit || fit.noise > kMostNoise) return facts;
 
   const double departure = std::max(kLeastDeparture, kNoiseFactor * fit.noise);
@@ -188,7 +228,7 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
       if (!edge && darker > 0 && mean > 1 && pm > 1 && mean - pm <= kShadowDepth) {
         double hue = 0;
         for (int c = 0; c < 3; ++c) hue = std::max(hue, std::abs(p[x][c] / pm - m[x][c] / mean));
-        shade = hue < 0.06;
+        shade = hue < kShadeHue;
       }
       if (shade) sh[x] = 255;
       else s[x] = 255;
@@ -258,10 +298,42 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   if (area < kLeastArea * w * h) return facts;
 
   // Cut by an edge: product along more than a little of the outermost line.
-  int touching = 0;
-  for (int x = 0; x < w; ++x) touching += (product.at<uchar>(0, x) != 0) + (product.at<uchar>(h - 1, x) != 0);
-  for (int y = 1; y < h - 1; ++y) touching += (product.at<uchar>(y, 0) != 0) + (product.at<uchar>(y, w - 1) != 0);
-  facts.touchesEdge = touching > std::max(3.0, 0.01 * (w + h));
+  // Read on the photo's own outermost pixels, where the product's mask (at
+  // the working size, widened by the closing) says it may reach: a product a
+  // few pixels from the edge is whole.
+  int touching = 0, outline = 0;
+  const double inverse = 1.0 / scale;
+  auto visit = [&](int fx, int fy) {
+    ++outline;
+    const int x = std::min(w - 1, static_cast<int>(fx * scale)), y = std::min(h - 1, static_cast<int>(fy * scale));
+    if (!product.at<uchar>(y, x)) return;
+    const cv::Vec3b p = bgr.at<cv::Vec3b>(fy, fx);
+    const cv::Vec3f m = fit.model.at<cv::Vec3f>(y, x);
+    double most = 0, darker = 1e9;
+    for (int c = 0; c < 3; ++c) {
+      most = std::max(most, std::abs(static_cast<double>(p[c]) - m[c]));
+      darker = std::min(darker, static_cast<double>(m[c]) - p[c]);
+    }
+    if (most <= departure) return;
+    // Shade reaching the edge (a shadow under a product that stands low) is not the product.
+    const double mean = (m[0] + m[1] + m[2]) / 3.0, pm = (p[0] + p[1] + p[2]) / 3.0;
+    if (darker > 0 && pm > 1 && mean - pm <= kShadowDepth) {
+      double hue = 0;
+      for (int c = 0; c < 3; ++c) hue = std::max(hue, std::abs(p[c] / pm - m[c] / mean));
+      if (hue < kShadeHue) return;
+    }
+    ++touching;
+  };
+  for (int x = 0; x < bgr.cols; ++x) {
+    visit(x, 0);
+    visit(x, bgr.rows - 1);
+  }
+  for (int y = 1; y < bgr.rows - 1; ++y) {
+    visit(0, y);
+    visit(bgr.cols - 1, y);
+  }
+  (void)inverse;
+  facts.touchesEdge = touching > std::max(3.0, kLeastCut * outline);
 
   facts.found = true;
   facts.source = "backdrop";
@@ -271,7 +343,7 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   cv::Mat shade;
   cv::resize(shadow & ~product, shade, bgr.size(), 0, 0, cv::INTER_NEAREST);
   facts.shadow = shade;
-  facts.box = cv::boundingRect(facts.mask);
+  facts.box = tightBox(bgr, cv::boundingRect(facts.mask), fit.model, scale, departure);
   facts.area = static_cast<double>(cv::countNonZero(facts.mask)) / (static_cast<double>(bgr.cols) * bgr.rows);
   facts.fill = std::max(static_cast<double>(facts.box.width) / bgr.cols, static_cast<double>(facts.box.height) / bgr.rows);
   (void)input;

@@ -104,6 +104,7 @@ SharpnessFacts measureSharpness(const cv::Mat& bgr, const ProductFacts& product)
   std::sort(ratios.begin(), ratios.end(), std::greater<double>());
   // The second sharpest tile, so that one tile of noise or print does not decide.
   const double value = ratios.empty() ? 0 : ratios[std::min<std::size_t>(1, ratios.size() - 1)];
+  if (ratios.empty()) return facts;  // no edges: nothing to judge
   facts.measured = true;
   facts.scale = scale;
   facts.value = value;

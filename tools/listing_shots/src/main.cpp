@@ -301,11 +301,27 @@ struct Frame {
   std::string kind;
 };
 
+// A frame that can be seen: it differs from the backdrop at the picture's edge
+// by 24 levels or more (a light grey frame only on white or near white).
 Frame drawFrame(Rng& rng, cv::Mat& canvas) {
   const int s = std::min(canvas.cols, canvas.rows);
-  const std::vector<std::string> kinds{"band", "line", "double", "inset", "coloured", "light grey", "rounded"};
+  const cv::Vec3f edge = canvas.at<cv::Vec3f>(canvas.rows / 2, 2);
+  const bool light = edge[0] > 236 && edge[1] > 236 && edge[2] > 236;
+  const bool darkBackdrop = edge[0] + edge[1] + edge[2] < 3 * 110;
+  std::vector<std::string> kinds{"band", "line", "double", "inset", "coloured", "rounded"};
+  if (light) kinds.push_back("light grey");
   Frame f{rng.pick(kinds)};
-  const cv::Scalar dark(rng.between(0, 80), rng.between(0, 80), rng.between(0, 80));
+  const cv::Scalar dark = darkBackdrop ? cv::Scalar(rng.between(200, 255), rng.between(200, 255), rng.between(200, 255))
+                                       : cv::Scalar(rng.between(0, 80), rng.between(0, 80), rng.between(0, 80));
+  auto visible = [&](cv::Scalar c) {
+    for (int i = 0; i < 40; ++i) {
+      double most = 0;
+      for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(c[k] - edge[k]));
+      if (most >= 40) return c;
+      c = randomColour(rng, 20, 235);
+    }
+    return dark;
+  };
   const cv::Rect all(0, 0, canvas.cols, canvas.rows);
   auto rect = [&](int inset, int thick, cv::Scalar colour) {
     cv::rectangle(canvas, cv::Rect(inset + thick / 2, inset + thick / 2, canvas.cols - 2 * inset - thick, canvas.rows - 2 * inset - thick),
@@ -318,9 +334,9 @@ Frame drawFrame(Rng& rng, cv::Mat& canvas) {
     rect(inset, t, dark);
     rect(inset + gap, t, dark);
   } else if (f.kind == "inset") rect(rng.between(s / 60, s / 15), std::max(2, s / rng.between(150, 400)), dark);
-  else if (f.kind == "coloured") rect(0, 2 * std::max(2, static_cast<int>(s * rng.uniform(0.01, 0.04))), randomColour(rng, 40, 220));
+  else if (f.kind == "coloured") rect(0, 2 * std::max(2, static_cast<int>(s * rng.uniform(0.01, 0.04))), visible(randomColour(rng, 40, 220)));
   else if (f.kind == "light grey") {
-    const int v = rng.between(200, 232);
+    const int v = rng.between(200, static_cast<int>(std::min({edge[0], edge[1], edge[2]})) - 24);
     rect(0, 2 * std::max(2, static_cast<int>(s * rng.uniform(0.01, 0.04))), cv::Scalar(v, v, v));
   } else {
     const int inset = rng.between(s / 60, s / 20), t = std::max(2, s / 300), r = s / 12;
