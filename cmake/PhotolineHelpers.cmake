@@ -12,6 +12,9 @@
 #     [TEST_DEPS target ...]         # what only the tests need
 #     [DEFINITIONS NAME=VALUE ...]   # for the library, its stages and its tests
 #     [OUTPUT_NAME name]             # file name lib<name>.so (default: <Name>)
+#     [LINK_BUILT_LIBRARIES]         # every other front-end library built before it (PHOTOLINE_HAS_<lib>)
+#     [REGISTERS]                    # it registers entries (check keys) while it loads: front ends
+#                                    # keep it linked even when they call none of its functions
 #     [TEST_TIMEOUT seconds])        # a time limit for each test case
 #
 #   photoline_program(<name>
@@ -129,8 +132,16 @@ function(photoline_part name)
 endfunction()
 
 function(photoline_library name)
-  cmake_parse_arguments(PL "NO_OPENCV" "OUTPUT_NAME;TEST_TIMEOUT"
+  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT"
     "SOURCES;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  if(PL_LINK_BUILT_LIBRARIES)
+    foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
+      if(TARGET ${lib} AND NOT lib STREQUAL name)
+        list(APPEND PL_DEPS ${lib})
+        list(APPEND PL_DEFINITIONS PHOTOLINE_HAS_${lib}=1)
+      endif()
+    endforeach()
+  endif()
   if(NOT PL_OUTPUT_NAME)
     set(PL_OUTPUT_NAME ${name})
   endif()
@@ -163,7 +174,8 @@ function(photoline_library name)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     INSTALL_RPATH "$ORIGIN"
-    PHOTOLINE_LIBRARY ON)
+    PHOTOLINE_LIBRARY ON
+    PHOTOLINE_REGISTERS ${PL_REGISTERS})
   target_include_directories(${name}
     PUBLIC $<BUILD_INTERFACE:${header_dir}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/common/include>
            $<INSTALL_INTERFACE:${PHOTOLINE_INCLUDE_ROOT}>
@@ -326,6 +338,10 @@ function(photoline_test name)
     PROPERTIES ${properties})
 endfunction()
 
+# Linked even when nothing calls it (a library that registers entries).
+set(CMAKE_LINK_LIBRARY_USING_PHOTOLINE_KEEP "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_PHOTOLINE_KEEP_SUPPORTED TRUE)
+
 # Link every front-end library this tree builds and define PHOTOLINE_HAS_<lib>
 # for each, so code for a library that is not built compiles out.
 function(photoline_link_built_libraries target)
@@ -336,7 +352,14 @@ function(photoline_link_built_libraries target)
   endif()
   foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
     if(TARGET ${lib})
-      target_link_libraries(${target} ${scope} ${lib})
+      # A library that only registers entries is called by nothing: linked as
+      # needed, it would be dropped and its entries never made.
+      get_target_property(registers ${lib} PHOTOLINE_REGISTERS)
+      if(registers)
+        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:PHOTOLINE_KEEP,${lib}>")
+      else()
+        target_link_libraries(${target} ${scope} ${lib})
+      endif()
       target_compile_definitions(${target} ${scope} PHOTOLINE_HAS_${lib}=1)
     endif()
   endforeach()
@@ -344,7 +367,7 @@ endfunction()
 
 # The folder table: photoline_folder(<folder> [NEEDS <folder> ...]) in build
 # order, then photoline_add_folders() adds them all, or with PHOTOLINE_ONLY
-# the named folders, what they need, common and cli.
+# the named folders, what they need, common, the check pipeline and cli.
 function(photoline_folder folder)
   cmake_parse_arguments(PL "" "" "NEEDS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY PHOTOLINE_FOLDERS ${folder})
@@ -354,7 +377,7 @@ endfunction()
 function(photoline_add_folders)
   get_property(folders GLOBAL PROPERTY PHOTOLINE_FOLDERS)
   if(PHOTOLINE_ONLY)
-    set(wanted common cli)
+    set(wanted common inspect cli)
     set(queue ${PHOTOLINE_ONLY})
     while(queue)
       list(POP_FRONT queue folder)

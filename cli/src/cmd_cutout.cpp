@@ -21,43 +21,11 @@ int runCutout(const Args& args) {
   Photo photo(args.positional[0]);
   photo.color();  // an unreadable photo is an input error, not an empty result
   createFolder(args.positional[1]);
-  emit(cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));
+  emit(inspect::cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));
   return kExitOk;
 }
 
-Json cutoutOnPhoto(Photo& photo, const BatchOptions& options) {
-  if (options.cutoutDir.empty()) return Json();
-  // Numbered by position in the batch: two photos of the same name never share a folder.
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%04zu_", photo.index());
-  const std::string stem = fs::path(fileNameOf(photo.path())).stem().string();
-  const std::string folder = joinPath(options.cutoutDir, prefix + stem);
-  photo.color();
-  createFolder(options.cutoutDir);
-  // The photo's own folder is made here, never followed: a link planted at
-  // its name in a shared folder would send the cut-out's files elsewhere.
-  std::string why;
-  if (!makeOwnFolder(folder, &why)) throw InputError(why);
-  return cutoutJson(photo, folder, false, false);
-}
-
 }  // namespace
-
-Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
-  std::wstring source = widenPath(photo.path());
-  std::wstring folder = widenPath(outDir);
-  const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
-  std::fflush(stdout);  // the library's diagnostics, before the JSON line
-
-  Json results = Json::array();
-  const std::string name = fileNameOf(photo.path());
-  std::error_code ec;
-  for (int v = 1; v <= 4; ++v) {
-    const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
-    if (fs::is_regular_file(path, ec)) results.push(path);
-  }
-  return Json::object().set("result", result).set("results", std::move(results));
-}
 
 Command cutoutCommand() {
   return {"cutout",
@@ -79,10 +47,7 @@ Command cutoutCommand() {
           "\"out/result2_shoe.jpg\", \"out/result3_shoe.jpg\", \"out/result4_shoe.jpg\"]}"};
 }
 
-BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
-
 const CommandRegistration kCutoutCommand{30, cutoutCommand};
-const CheckRegistration kCutoutCheck{120, cutoutCheck};
 
 }  // namespace photoline::cli
 

@@ -29,7 +29,7 @@ TEST(CutoutCommand, FourResultsListedAndWritten) {
   ScratchDir dir;
   const std::string photo = drawProduct(dir, "toy.png");
   const std::string out = dir.file("cut");  // made by the command
-  const auto run = runCli({"cutout", photo, out});
+  const auto run = runCli({"cutout", "--verbose", photo, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
   EXPECT_EQ(j["result"].asInt(), 0);
@@ -39,7 +39,7 @@ TEST(CutoutCommand, FourResultsListedAndWritten) {
     EXPECT_EQ(path, out + "/result" + std::to_string(v + 1) + "_toy.png");
     EXPECT_EQ(cv::imread(path).size(), cv::Size(240, 180));
   }
-  EXPECT_NE(run.err.find("Contour size"), std::string::npos);  // library diagnostics go to stderr
+  EXPECT_NE(run.err.find("Contour size"), std::string::npos);  // library diagnostics go to stderr with --verbose
 
   const auto options = runCli({"cutout", photo, dir.file("opt"), "--grey-patches", "--border-mode"});
   EXPECT_EQ(options.exitCode, 0) << options.err;

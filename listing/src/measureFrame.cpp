@@ -221,9 +221,9 @@ FrameFacts measureFrame(const cv::Mat& bgr) {
       widest = std::max(widest, side.inner);
       for (int c = 0; c < 3; ++c) sum[c] += side.colour[static_cast<std::size_t>(c)];
     }
-    // On three sides or four, two of them seen whole (a product or a line of
-    // text may stand in front of the others).
-    const bool around = count >= 3 && strong >= 2;
+    // A band on all four sides, a line on three or four (a product may stand
+    // in front of one); two of them seen whole.
+    const bool around = (ref.band ? count == 4 : count >= 3) && strong >= 2;
     if (!around) continue;
     facts.found = true;
     facts.sides = count;

@@ -26,7 +26,7 @@ constexpr double kPartShare = 0.05;    // a separate part counts when it is this
 constexpr double kLeastFit = 0.5;      // share of the ring the backdrop model must fit
 constexpr double kMostNoise = 12;
 constexpr int kTrimmedRounds = 3;
-constexpr double kHardOutline = 0.6;    // shade whose outline is mostly edges is a grey product
+constexpr double kHardOutline = 0.8;    // shade whose outline is mostly edges is a grey product
 constexpr double kShadeHue = 0.06;      // a shadow keeps the backdrop's hue within this share
 constexpr double kSmoothing = 0.6;      // blur of the working copy against grain, working pixels
 constexpr double kLeastCut = 0.004;     // share of the photo's outline a cut product covers at least      // a backdrop noisier than this is no backdrop (a wallpaper, a scene)
@@ -342,8 +342,12 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   cv::Mat full;
   cv::resize(product, full, bgr.size(), 0, 0, cv::INTER_LINEAR);
   facts.mask = full >= 128;
+  // The shadow widened over its faint fringe, which departs too little to be seen pixel by pixel.
+  cv::Mat fringe;
+  const int spread = 2 * side + 1;
+  cv::dilate(shadow, fringe, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(spread, spread)));
   cv::Mat shade;
-  cv::resize(shadow & ~product, shade, bgr.size(), 0, 0, cv::INTER_NEAREST);
+  cv::resize(fringe & ~product, shade, bgr.size(), 0, 0, cv::INTER_NEAREST);
   facts.shadow = shade;
   facts.box = tightBox(bgr, cv::boundingRect(facts.mask), fit.model, scale, departure);
   facts.area = static_cast<double>(cv::countNonZero(facts.mask)) / (static_cast<double>(bgr.cols) * bgr.rows);

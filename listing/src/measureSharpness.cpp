@@ -2,8 +2,9 @@
 // region lose when the picture is blurred by a further 2 px. A sharp edge
 // loses most (its peak gradient falls by about three times), an edge already
 // soft loses little; the ratio does not depend on the edges' contrast. Read
-// at a fixed working scale (the long side brought down to 2000 px, never up),
-// so a picture gives the same answer at 2000 px and above.
+// at a fixed working scale (the long side brought to 1200 px; a small photo
+// is enlarged at most twice), so a picture gives about the same answer at
+// 1000 px and at 3000 px.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,6 +18,7 @@ namespace photoline::listing {
 namespace {
 
 constexpr int kWorkingSide = 1200;
+constexpr double kMostEnlargement = 2;  // a small photo is enlarged at most this much
 constexpr double kProbeBlur = 2.0;     // the further blur, working pixels
 constexpr double kStrongest = 0.01;    // the strong edges' gradient: what this share of the region reaches
 constexpr double kEdgeShare = 0.3;
@@ -56,7 +58,7 @@ SharpnessFacts measureSharpness(const cv::Mat& bgr, const ProductFacts& product)
     const int m = static_cast<int>(std::lround(std::max(product.box.width, product.box.height) * kMargin)) + 2;
     region = cv::Rect(product.box.x - m, product.box.y - m, product.box.width + 2 * m, product.box.height + 2 * m) & region;
   }
-  const double scale = static_cast<double>(kWorkingSide) / std::max(bgr.cols, bgr.rows);
+  const double scale = std::min(kMostEnlargement, static_cast<double>(kWorkingSide) / std::max(bgr.cols, bgr.rows));
   cv::Mat grey;
   cv::cvtColor(bgr(region), grey, cv::COLOR_BGR2GRAY);
   cv::Mat mask;

@@ -429,7 +429,10 @@ int main(int argc, char** argv) {
       std::string wanted;
       Product p = makeProduct(rng, images, std::max(40, bw), std::max(40, bh), wanted);
       // Scale the product so that its longer reach across the frame is the fill.
-      const double f = fill / std::max(static_cast<double>(p.colour.cols) / W, static_cast<double>(p.colour.rows) / H);
+      double f = fill / std::max(static_cast<double>(p.colour.cols) / W, static_cast<double>(p.colour.rows) / H);
+      // A photographed product is enlarged at most twice: more would blur it
+      // as much as the blurred shots (a 5-fold enlargement is about a 2 px blur).
+      if (p.kind.find("matte") != std::string::npos) f = std::min(f, 2.0);
       cv::resize(p.colour, p.colour, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
       cv::resize(p.alpha, p.alpha, p.colour.size(), 0, 0, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
       int x = (W - p.colour.cols) / 2 + rng.between(-W / 20, W / 20), y = (H - p.colour.rows) / 2 + rng.between(-H / 20, H / 20);
