@@ -207,6 +207,16 @@ function(photoline_library name)
   endif()
   file(WRITE ${map} "{\n  global:\n${cxx_block}${c_entries}  local: *;\n};\n")
   target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--as-needed")
+  # Every library names the C library it runs on, also one whose calls all go
+  # through libstdc++ (Debian's packages ask for it). The linker keeps the as-needed
+  # state of a library's last mention, and g++ names -lc last: name the file.
+  if(NOT DEFINED CACHE{PHOTOLINE_LIBC})
+    find_file(PHOTOLINE_LIBC libc.so.6 PATHS /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+              NO_DEFAULT_PATH)
+  endif()
+  if(PHOTOLINE_LIBC)
+    target_link_libraries(${name} PRIVATE "-Wl,--no-as-needed" ${PHOTOLINE_LIBC} "-Wl,--as-needed")
+  endif()
   # In the fuzz build the sanitizer and fuzzer runtimes live in the program, not the library.
   if(NOT PHOTOLINE_BUILD_FUZZ)
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
@@ -214,10 +224,12 @@ function(photoline_library name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 
   set_property(GLOBAL APPEND PROPERTY PHOTOLINE_INSTALLED_LIBRARIES ${name})
+  # The Debian packages: the library in the runtime package, its link and
+  # header in the -dev one (cmake/PhotolinePackage.cmake names the components).
   install(TARGETS ${name} EXPORT photolineTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${header_dir}/ DESTINATION ${PHOTOLINE_INCLUDE_ROOT})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libs NAMELINK_COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libs)
+  install(DIRECTORY ${header_dir}/ DESTINATION ${PHOTOLINE_INCLUDE_ROOT} COMPONENT dev)
 
   # What the package's config file looks up (the OpenCV modules the library
   # calls) and what the .pc file names (OpenCV when the public header needs
@@ -261,7 +273,7 @@ function(_photoline_pc_file name file_name requires requires_private)
   string(REPLACE ";" " " PC_REQUIRES "${requires}")
   string(REPLACE ";" " " PC_REQUIRES_PRIVATE "${requires_private}")
   configure_file(${PHOTOLINE_PC_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 endfunction()
 
 function(photoline_program name)
@@ -423,14 +435,24 @@ function(photoline_install_package)
   endforeach()
   set(PHOTOLINE_INSTALLED_LIBRARIES "${libraries}")
   set(dest ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
-  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${dest})
+  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${dest} COMPONENT dev)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/photolineConfig.cmake.in
     ${PROJECT_BINARY_DIR}/photolineConfig.cmake INSTALL_DESTINATION ${dest})
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/photolineConfig.cmake ${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
-    DESTINATION ${dest})
-  install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline)
+    DESTINATION ${dest} COMPONENT dev)
+  install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline
+    COMPONENT dev)
+
+  # The umbrella for clients that want every library: photoline.pc and the
+  # target photoline::photoline.
+  string(REPLACE ";" " " PC_ALL "${libraries}")
+  set(PC_NAME photoline)
+  file(RELATIVE_PATH PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/photoline.pc.in ${PROJECT_BINARY_DIR}/photoline.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/photoline.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 endfunction()
 
@@ -450,7 +472,7 @@ function(photoline_add_install_test)
             -P ${PROJECT_SOURCE_DIR}/cmake/OptionBuildsTest.cmake)
   add_test(NAME install.debian_package
     COMMAND ${CMAKE_COMMAND} ${common_args} -DWORK_DIR=${PROJECT_BINARY_DIR}/package-test
-            -P ${PROJECT_SOURCE_DIR}/cmake/PackageTest.cmake)
+            -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -P ${PROJECT_SOURCE_DIR}/cmake/PackageTest.cmake)
   # Installing writes the build's install manifest: one at a time.
   set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK photoline_install_manifest)
   set_tests_properties(install.option_builds PROPERTIES TIMEOUT 1200)

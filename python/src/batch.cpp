@@ -67,7 +67,7 @@ std::string checkLine(const py::object& path, std::size_t index, const py::objec
                       const py::object& profile, const py::object& profileText, const py::object& profileOrigin) {
   const std::string bytes = pathBytes(path, "path");
   const CheckSetup setup = checkSetup(mark, cutoutDir, profile, profileText, profileOrigin);
-  py::gil_scoped_release release;
+  Release release;
   Json line = inspect::checkLine(bytes, index, setup.options);
   return finishLine(line, setup);
 }
@@ -114,6 +114,7 @@ class LineStream {
         ++handed_;
       }
     }
+    flushDiagnostics();
     if (ended) {
       close();
       throw py::stop_iteration();
@@ -125,12 +126,18 @@ class LineStream {
     stopped_ = true;
     ready_.notify_all();
     if (runner_.joinable()) {
-      py::gil_scoped_release release;
-      runner_.join();
+      {
+        py::gil_scoped_release release;
+        runner_.join();
+      }
+      flushDiagnostics();
     }
   }
 
  private:
+  // What the batch's libraries print, collected while the batch lives (first
+  // member: it ends after the runner has been joined).
+  DiagnosticsCapture capture_;
   CheckSetup setup_;
   std::size_t total_ = 0, handed_ = 0;
   std::atomic<bool> stopped_{false};
