@@ -17,8 +17,8 @@ namespace photoline::listing {
 
 namespace {
 
-constexpr int kWorkingSide = 1200;
-constexpr double kMostEnlargement = 2;  // a small photo is enlarged at most this much
+constexpr int kWorkingSide = 2400;
+constexpr double kMostEnlargement = 1;  // a small photo is read as it is: enlarging would blur it
 constexpr double kProbeBlur = 2.0;     // the further blur, working pixels
 constexpr double kStrongest = 0.01;    // the strong edges' gradient: what this share of the region reaches
 constexpr double kEdgeShare = 0.3;
