@@ -27,12 +27,14 @@ constexpr double kMargin = 0.02;       // the product's box widened by this shar
 
 // The largest value within the mask that a share of its pixels reach.
 double quantileOf(const cv::Mat& values, const cv::Mat& mask, double share) {
+  // Every pixel of a regular grid of at most about a quarter million.
+  const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(values.total()) / 250000.0)));
   std::vector<float> v;
-  v.reserve(static_cast<std::size_t>(values.total() / 4));
-  for (int y = 0; y < values.rows; ++y) {
+  v.reserve(values.total() / static_cast<std::size_t>(step * step) + 1);
+  for (int y = 0; y < values.rows; y += step) {
     const float* p = values.ptr<float>(y);
     const uchar* m = mask.empty() ? nullptr : mask.ptr<uchar>(y);
-    for (int x = 0; x < values.cols; ++x)
+    for (int x = 0; x < values.cols; x += step)
       if (!m || m[x]) v.push_back(p[x]);
   }
   if (v.empty()) return 0;
