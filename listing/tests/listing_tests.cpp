@@ -192,6 +192,7 @@ TEST(ListingSharpness, BlurFailsAndScaleDoesNotMatter) {
   cv::resize(sharp, small, {1000, 800}, 0, 0, cv::INTER_AREA);
   cv::resize(sharp, large, {3000, 2400}, 0, 0, cv::INTER_CUBIC);
   EXPECT_NEAR(measure(small).sharpness.value, atFull.sharpness.value, 0.25 * atFull.sharpness.value);
+  EXPECT_NEAR(measure(large).sharpness.value, atFull.sharpness.value, 0.25 * atFull.sharpness.value);
   for (double sigma : {2.0, 3.0, 6.0}) {
     cv::Mat soft;
     cv::GaussianBlur(sharp, soft, cv::Size(0, 0), sigma);
