@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"watermark": {"result": 12}})", false, "12"}));
 
 TEST(Verdict, AReasonQuotesWhatWasMeasured) {
-  const Profile p = profileOf(R"([
+  const Profile p = profileOf(R"x([
     {"rule": "white background", "measure": "listing.backdrop.atLeast253", "compare": ">=", "limit": 0.7,
-     "reason": "{listing.backdrop.summary}: pure white, please ({not a measure}, {listing.sharpness.value})"}])");
+     "reason": "{listing.backdrop.summary}: pure white, please ({not a measure}, {listing.sharpness.value})"}])x");
   const Json grey = line(R"({"listing": {"backdrop": {"atLeast253": 0.0, "summary": "backdrop 246 \u00b1 3, 0 % pure white"},
                                          "sharpness": {"value": 3.5}}})");
   const Verdict v = evaluateVerdict(p, grey);
