@@ -21,7 +21,8 @@ std::vector<OutputKey> listingKeys() {
         {"height", "integer", "height of the product's box, pixels"},
         {"fill", "number|null", "the box's larger share of the photo's width or height, 0..1 (null when not found)"},
         {"area", "number|null", "share of the photo's pixels that are product, 0..1 (null when not found)"},
-        {"source", "string", "\"backdrop\" (told from a smooth backdrop model) or \"\" when not found"},
+        {"source", "string", "\"backdrop\" (told from a smooth backdrop model), \"cutout\" (the studio cut-out, "
+                             "where the former finds none) or \"\" when not found"},
         {"quality", "number", "0..1: how well a smooth backdrop fits the photo's outer ring (0: no plain backdrop)"}}},
       {"backdrop", "object", "everything outside the product, the frame and a soft contact shadow",
        {{"median", "object|null", "median R, G, B, levels 0..255 (null when there is no backdrop)", kRgb},
@@ -38,8 +39,9 @@ std::vector<OutputKey> listingKeys() {
         {"colour", "object|null", "the frame's R, G, B (null when not found)", kRgb},
         {"sides", "integer", "how many sides carry it, 0..4"}}},
       {"sharpness", "object", "the product's sharpness at a working scale of at most 2000 px",
-       {{"value", "number|null", "how much the product's strongest edges lose under a further 2 px blur: about "
-                                  "2.7 and more sharp, 2 and less soft"},
+       {{"value", "number|null", "how much the product's strongest edges lose under a further 2 px blur, at up to "
+                                  "2400 px: unblurred products measure about 2.5 and more, blurred ones less "
+                                  "(marketplace-main asks for 2.4; null: nothing with an edge to judge)"},
         {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"}}},
       {"overlays", "object", "text or logos laid over the picture",
        {{"found", "boolean|null", "true when an overlay was found (null: not looked for)"},
