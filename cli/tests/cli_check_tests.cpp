@@ -108,9 +108,12 @@ TEST(Check, EveryCheckUnderItsKeyInOrder) {
   const Json line = run.json();
   std::vector<std::string> keys;
   for (const auto& member : line.items()) keys.push_back(member.key());
-  const std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
-                                          "bagMargins", "focus",      "border",          "exposure", "skin",
-                                          "info",       "watermark"};
+  std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
+                                    "bagMargins", "focus",      "border",          "exposure", "skin",
+                                    "info",       "watermark"};
+#ifdef PHOTOLINE_HAS_ListingMeasures
+  expected.insert(expected.end() - 1, "listing");
+#endif
   EXPECT_EQ(keys, expected) << line.dump();
 }
 #endif

@@ -63,6 +63,9 @@ std::vector<Command> builtCommands() {
   commands.push_back({"info", "info", {}, {}});
   commands.push_back({"profile", "", {}, {}});
 #endif
+#ifdef PHOTOLINE_HAS_ListingMeasures
+  commands.push_back({"listing", "listing", {}, {}});
+#endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
   commands.push_back({"watermark", "watermark", {}, {kMark}});
 #endif

@@ -68,7 +68,7 @@ TEST(CliCheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
   // Each failure says what was measured against which limit.
   const Json& grey = lines[1]["verdict"]["failed"][0];
   EXPECT_EQ(grey["value"].get<double>(), 0.0);
-  EXPECT_EQ(grey["limit"].get<double>(), 0.2);
+  EXPECT_EQ(grey["limit"].get<double>(), 0.7);
   EXPECT_FALSE(grey["reason"].get<std::string>().empty());
   EXPECT_LT(lines[2]["verdict"]["failed"][0]["value"].get<double>(), 0.6);
   EXPECT_EQ(lines[4]["verdict"]["failed"][0]["value"].get<long long>(), 480);

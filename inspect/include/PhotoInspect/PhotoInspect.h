@@ -27,7 +27,7 @@
 //      measurement goes in as floatValue(f) and is named in floatMembers.
 //      Keys in use: complexity 10, plainBackground 20, grade 30,
 //      backgroundRate 40, bagMargins 50, focus 60, border 70, exposure 80,
-//      skin 90, info 100, watermark 110, cutout 120.
+//      skin 90, info 100, listing 105, watermark 110, cutout 120.
 //   3. Several keys from one measurement: have each key's check ask the photo
 //      for the measurement with Photo::shared, which makes it once per photo.
 //   4. Link the library into the front ends: list it in PHOTOLINE_LIBRARIES
@@ -258,6 +258,7 @@ PHOTOLINE_API Json complexityJson(Photo& photo);
 PHOTOLINE_API Json gradeJson(Photo& photo);
 PHOTOLINE_API Json focusJson(Photo& photo);
 PHOTOLINE_API Json borderJson(Photo& photo);
+PHOTOLINE_API Json listingJson(Photo& photo);
 PHOTOLINE_API Json exposureJson(Photo& photo);
 // The score of one photo; the surround mask goes to *mask when asked for.
 PHOTOLINE_API Json plainBackgroundJson(const cv::Mat& image, const std::string& path, cv::Mat* mask);
