@@ -1,6 +1,5 @@
 // photoline listing: what the listing rules judge, measured once per photo
 // (the product, its backdrop, a drawn frame, the product's sharpness).
-#ifdef PHOTOLINE_HAS_ListingMeasures
 #include "cli.h"
 #include "commands.h"
 
@@ -72,4 +71,3 @@ Command listingCommand() {
 const CommandRegistration kListingCommand{145, listingCommand};
 
 }  // namespace photoline::cli
-#endif

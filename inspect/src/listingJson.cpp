@@ -1,7 +1,6 @@
 // The listing key: what the listing rules judge (the product, its backdrop, a
 // drawn frame, the product's sharpness, overlays, the colour profile by its
 // content, whether the file decoded whole), measured once per photo.
-#ifdef PHOTOLINE_HAS_ListingMeasures
 #include "ListingMeasures/ListingMeasures.h"
 #include "inspect.h"
 
@@ -12,7 +11,7 @@ namespace photoline::inspect {
 Json listingJson(Photo& photo) {
   listing::ListingInput input;
   input.path = photo.path();
-  return Json::fromLibrary(listing::listingJson(listing::measureListing(photo.eightBit(), input)));
+  return listing::listingJson(listing::measureListing(photo.eightBit(), input));
 }
 
 namespace {
@@ -22,4 +21,3 @@ BatchCheck listingCheck() { return {"listing", photoCheck<listingJson>, false, P
 const CheckRegistration kListingCheck{105, listingCheck};
 
 }  // namespace photoline::inspect
-#endif
