@@ -119,7 +119,13 @@ py::object readImagePy(const py::object& path, const std::string& mode) {
 }
 
 #ifdef PHOTOLINE_HAS_SceneLift
-py::dict cutout(const py::object& source, const py::object& outputFolder, bool greyPatches, bool borderMode) {
+py::object cutout(const py::object& source, const py::object& outputFolder, bool greyPatches, bool borderMode,
+                  const std::string& engine, const py::object& model, const py::object& modelDir,
+                  const py::object& recipe) {
+#ifdef PHOTOLINE_HAS_LearnedLift
+  if (engine == "learned") return learnedCutoutFile(source, outputFolder, model, modelDir, recipe);
+#endif
+  if (engine != "classic") throw py::value_error("engine must be 'classic' or 'learned', not '" + engine + "'");
   const std::string src = pathBytes(source, "source");
   const std::string dir = pathBytes(outputFolder, "output_folder");
   std::wstring wideSource = widePath(src), wideFolder = widePath(dir);
@@ -520,12 +526,16 @@ void bindExports(py::module_& m) {
         "uint8 BGR), 'unchanged' (as stored: grey, alpha, 16-bit kept) or 'grey'. OSError when unreadable.");
 #ifdef PHOTOLINE_HAS_SceneLift
   m.def("cutout", &cutout, arg("source"), arg("output_folder"), py::kw_only(), arg("grey_patches") = false,
-        arg("border_mode") = false,
+        arg("border_mode") = false, arg("engine") = "classic", arg("model") = py::none(),
+        arg("model_dir") = py::none(), arg("recipe") = py::none(),
         "Cut the product out of the photo file `source` into four variants on white in `output_folder`\n"
         "(which must exist): result1_ .. result4_ + the photo's name (SceneLift).\n\n"
         "Returns {'result': 0, 'results': [the result files that exist after the call]}.\n"
         "grey_patches adds low-saturation grey patches near the product; border_mode is for products\n"
-        "touching the photo's edge. Runs potrace and ImageMagick convert.");
+        "touching the photo's edge. Runs potrace and ImageMagick convert.\n\n"
+        "engine='learned' cuts out with a segmentation network instead (model, model_dir, recipe as for\n"
+        "LearnedModel): learned_ + the photo's name on white and learned_alpha_ + its stem + .png, with\n"
+        "{'result', 'results', 'engine', 'model', 'found', 'alpha'} as photoline cutout --engine learned.");
 #endif
 #ifdef PHOTOLINE_HAS_StudioLift
   m.def("cutout_studio", &cutoutStudio, arg("image"), py::kw_only(), arg("keep_shadow") = false,

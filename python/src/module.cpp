@@ -13,4 +13,5 @@ PYBIND11_MODULE(_photoline, m) {
   photoline::python::bindDiagnostics(m);
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);
+  photoline::python::bindLearned(m);
 }
