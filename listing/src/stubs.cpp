@@ -7,8 +7,5 @@ ProductFacts measureProduct(const cv::Mat&, const ListingInput&) { return {}; }
 BackdropFacts measureBackdrop(const cv::Mat&, const ProductFacts&, const ListingInput&) { return {}; }
 FrameFacts measureFrame(const cv::Mat&) { return {}; }
 SharpnessFacts measureSharpness(const cv::Mat&, const ProductFacts&) { return {}; }
-OverlayFacts measureOverlays(const cv::Mat&, const ProductFacts&, const ListingInput&) { return {}; }
-ColourFacts measureColour(const ListingInput&) { return {}; }
-DecodeFacts measureDecode(const ListingInput&) { return {}; }
 
 }  // namespace photoline::listing

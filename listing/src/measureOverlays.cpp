@@ -1,0 +1,273 @@
+// Text laid over the picture: strokes that stand out from the backdrop
+// outside the product, grouped into lines, each line turned level and read by
+// Tesseract. Only those candidate lines are read, never the whole photo; what
+// is printed on the product itself lies inside its mask and is not looked at.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+
+#include "listing.h"
+
+namespace photoline::listing {
+namespace {
+
+constexpr int kWorkingSide = 1200;      // the longer side the strokes are looked for at
+constexpr int kStrokeRadius = 12;       // strokes up to about twice this wide (working pixels) stand out
+constexpr int kStrokeContrast = 28;     // grey levels a stroke departs from its surroundings by, in any channel
+constexpr int kProductGuard = 3;        // working pixels around the product that belong to it
+constexpr int kSmallestMark = 6;        // pixels of the smallest stroke piece kept
+constexpr int kSmallestLetter = 7;      // working pixels: lower pieces are no letters
+constexpr int kMostPieces = 4000;       // a backdrop with more stroke pieces is texture, not text
+constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the largest first
+constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
+constexpr float kWordConfidence = 70.f;
+constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
+
+struct Piece {
+  cv::Rect box;
+  int label = 0;
+};
+
+struct Line {
+  std::vector<int> pieces;
+  cv::Rect box;
+  int area = 0;
+};
+
+// Union-find over the pieces.
+int root(std::vector<int>& parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Pieces join a line when the gap between their boxes is under their height
+// and their heights are alike: letters of a word, words of a line.
+std::vector<Line> groupPieces(const std::vector<Piece>& pieces) {
+  const int n = static_cast<int>(pieces.size());
+  std::vector<int> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int i = 0; i < n; ++i) {
+    const cv::Rect& a = pieces[i].box;
+    for (int j = i + 1; j < n; ++j) {
+      const cv::Rect& b = pieces[j].box;
+      const int high = std::max(a.height, b.height);
+      const int low = std::min(a.height, b.height);
+      if (high > 3 * low + 4) continue;
+      const int gapX = std::max(a.x, b.x) - std::min(a.x + a.width, b.x + b.width);
+      const int gapY = std::max(a.y, b.y) - std::min(a.y + a.height, b.y + b.height);
+      const int reach = std::max(3, (high * 4) / 5);
+      if (gapX <= reach && gapY <= reach) parent[root(parent, j)] = root(parent, i);
+    }
+  }
+  std::vector<int> lineOf(n, -1);
+  std::vector<Line> lines;
+  for (int i = 0; i < n; ++i) {
+    const int r = root(parent, i);
+    if (lineOf[r] < 0) {
+      lineOf[r] = static_cast<int>(lines.size());
+      lines.push_back({{}, pieces[i].box, 0});
+    }
+    Line& line = lines[lineOf[r]];
+    line.pieces.push_back(i);
+    line.box |= pieces[i].box;
+  }
+  return lines;
+}
+
+// One Tesseract engine per thread, made on its first use (loading the English
+// model takes a tenth of a second) and kept for the thread's later photos.
+tesseract::TessBaseAPI* engine() {
+  thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+  thread_local bool failed = false;
+  if (!api && !failed) {
+    auto made = std::make_unique<tesseract::TessBaseAPI>();
+    if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+      made->SetVariable("debug_file", "/dev/null");
+      api = std::move(made);
+    } else {
+      failed = true;
+    }
+  }
+  return api.get();
+}
+
+struct Reading {
+  std::vector<std::string> words;
+  std::size_t letters = 0;  // letters and digits in the words kept
+  float confidence = 0;     // mean over the words kept
+};
+
+// Words Tesseract reads with confidence in a black-on-white line picture.
+Reading readLine(tesseract::TessBaseAPI& api, const cv::Mat& picture, bool oneLine) {
+  Reading reading;
+  api.SetPageSegMode(oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK);
+  api.SetImage(picture.data, picture.cols, picture.rows, 1, static_cast<int>(picture.step));
+  if (api.Recognize(nullptr) != 0) return reading;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return reading;
+  float sum = 0;
+  do {
+    const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+    if (!text) continue;
+    const float confidence = it->Confidence(tesseract::RIL_WORD);
+    std::string word;
+    std::size_t letters = 0;
+    for (const char* c = text.get(); *c != '\0'; ++c) {
+      if (std::isalnum(static_cast<unsigned char>(*c))) ++letters;
+      word += *c;
+    }
+    if (confidence < kWordConfidence || letters == 0) continue;
+    reading.words.push_back(word);
+    reading.letters += letters;
+    sum += confidence;
+  } while (it->Next(tesseract::RIL_WORD));
+  api.Clear();
+  if (!reading.words.empty()) reading.confidence = sum / static_cast<float>(reading.words.size());
+  return reading;
+}
+
+// The line's own pieces, black on white, turned so that the line runs level
+// and scaled so that its letters stand kReadingHeight pixels tall.
+cv::Mat linePicture(const cv::Mat& labels, const std::vector<Piece>& pieces, const Line& line,
+                    const cv::RotatedRect& along, double letterHeight, bool flip) {
+  cv::Mat ink(labels.size(), CV_8UC1, cv::Scalar(0));
+  for (const int i : line.pieces) {
+    const cv::Rect& box = pieces[i].box;
+    ink(box).setTo(255, labels(box) == pieces[i].label);
+  }
+  double angle = along.angle;
+  cv::Size2f size = along.size;
+  if (size.width < size.height) {
+    angle += 90;
+    std::swap(size.width, size.height);
+  }
+  if (flip) angle += 180;
+  const double scale = std::clamp(kReadingHeight / std::max(1.0, letterHeight), 0.25, 6.0);
+  const double pad = letterHeight * 0.6;
+  const cv::Size out(static_cast<int>((size.width + 2 * pad) * scale), static_cast<int>((size.height + 2 * pad) * scale));
+  if (out.width <= 0 || out.height <= 0 || out.width > 6000 || out.height > 2000) return {};
+  cv::Mat turn = cv::getRotationMatrix2D(along.center, angle, scale);
+  turn.at<double>(0, 2) += out.width / 2.0 - along.center.x;
+  turn.at<double>(1, 2) += out.height / 2.0 - along.center.y;
+  cv::Mat level;
+  cv::warpAffine(ink, level, turn, out, cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::Mat picture;
+  cv::threshold(level, picture, 100, 255, cv::THRESH_BINARY_INV);
+  return picture;
+}
+
+}  // namespace
+
+cv::Mat strokeContrast(const cv::Mat& bgr) {
+  const cv::Mat kernel =
+      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kStrokeRadius + 1, 2 * kStrokeRadius + 1));
+  std::vector<cv::Mat> planes;
+  cv::split(bgr, planes);
+  cv::Mat contrast(bgr.size(), CV_8UC1, cv::Scalar(0));
+  for (const cv::Mat& plane : planes) {
+    cv::Mat dark, light;
+    cv::morphologyEx(plane, dark, cv::MORPH_BLACKHAT, kernel);
+    cv::morphologyEx(plane, light, cv::MORPH_TOPHAT, kernel);
+    contrast = cv::max(contrast, cv::max(dark, light));
+  }
+  return contrast;
+}
+
+OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
+  OverlayFacts facts;
+  if (bgr.empty()) return facts;
+  facts.measured = true;
+  const double scale = std::min(1.0, static_cast<double>(kWorkingSide) / std::max(bgr.cols, bgr.rows));
+  cv::Mat work = bgr;
+  if (scale < 1.0) cv::resize(bgr, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::Mat product(work.size(), CV_8UC1, cv::Scalar(0));
+  if (!productMask.empty()) {
+    cv::resize(productMask, product, work.size(), 0, 0, cv::INTER_NEAREST);
+    cv::dilate(product, product,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kProductGuard + 1, 2 * kProductGuard + 1)));
+  }
+
+  // Strokes on the backdrop.
+  cv::Mat strokes = strokeContrast(work) >= kStrokeContrast;
+  strokes.setTo(0, product);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(strokes, labels, stats, centroids, 8, CV_32S);
+  std::vector<Piece> pieces;
+  for (int i = 1; i < count; ++i) {
+    const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                       stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    if (stats.at<int>(i, cv::CC_STAT_AREA) < kSmallestMark) continue;
+    // Lines drawn along the picture (a frame) and blotches as tall as half the picture are no letters.
+    if (box.width > work.cols / 2 || box.height > work.rows / 2) continue;
+    pieces.push_back({box, i});
+  }
+  facts.candidates = 0;
+  if (pieces.empty() || static_cast<int>(pieces.size()) > kMostPieces) return facts;
+
+  std::vector<Line> lines = groupPieces(pieces);
+  for (Line& line : lines)
+    for (const int i : line.pieces) line.area += stats.at<int>(pieces[i].label, cv::CC_STAT_AREA);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const Line& line) {
+                               // A line of letters: several pieces, or one piece long like a joined word.
+                               const cv::Rect& b = line.box;
+                               if (std::min(b.width, b.height) < kSmallestLetter) return true;
+                               if (line.pieces.size() >= 2) return false;
+                               return std::max(b.width, b.height) < 2 * std::min(b.width, b.height);
+                             }),
+              lines.end());
+  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.area > b.area; });
+  if (lines.size() > kMostLines) lines.resize(kMostLines);
+  facts.candidates = static_cast<int>(lines.size());
+  if (lines.empty()) return facts;
+  tesseract::TessBaseAPI* api = engine();
+  if (api == nullptr) {
+    facts.measured = false;
+    return facts;
+  }
+
+  for (const Line& line : lines) {
+    std::vector<cv::Point> points;
+    std::vector<int> heights;
+    for (const int i : line.pieces) {
+      const cv::Rect& box = pieces[i].box;
+      points.emplace_back(box.x, box.y);
+      points.emplace_back(box.x + box.width, box.y);
+      points.emplace_back(box.x, box.y + box.height);
+      points.emplace_back(box.x + box.width, box.y + box.height);
+    }
+    const cv::RotatedRect along = cv::minAreaRect(points);
+    for (const int i : line.pieces) heights.push_back(pieces[i].box.height);
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double pieceHeight = heights[heights.size() / 2];
+    // The letters' height: the line's thickness when it is one line of text,
+    // the pieces' height in a block of several lines.
+    const double thickness = std::min(along.size.width, along.size.height);
+    const bool oneLine = thickness <= 2.2 * pieceHeight;
+    const double letterHeight = oneLine ? thickness : pieceHeight;
+    Reading best;
+    for (const bool flip : {false, true}) {
+      const cv::Mat picture = linePicture(labels, pieces, line, along, letterHeight, flip);
+      if (picture.empty()) break;
+      Reading reading = readLine(*api, picture, oneLine);
+      if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
+        best = std::move(reading);
+      if (best.letters >= kShortestText && best.confidence >= 85) break;
+    }
+    if (best.letters < kShortestText) continue;
+    facts.found = true;
+    facts.words.insert(facts.words.end(), best.words.begin(), best.words.end());
+  }
+  return facts;
+}
+
+OverlayFacts measureOverlays(const cv::Mat& bgr, const ProductFacts& product, const ListingInput&) {
+  return findOverlayText(bgr, product.found ? product.mask : cv::Mat());
+}
+
+}  // namespace photoline::listing
