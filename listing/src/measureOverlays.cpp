@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kWorkingSide = 1200;      // the longer side the strokes are looked for at
 constexpr int kStrokeRadius = 12;       // strokes up to about twice this wide (working pixels) stand out
+constexpr double kProductCore = 0.012;  // the product's parts thinner than twice this share of the longer side
+                                        // are no part of its core (letters a product measure took in with it)
 constexpr int kStrokeContrast = 28;     // grey levels a stroke departs from its surroundings by, in any channel
 constexpr int kProductGuard = 3;        // working pixels around the product that belong to it
 constexpr int kSmallestMark = 6;        // pixels of the smallest stroke piece kept
@@ -27,6 +29,7 @@ constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the l
 constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
 constexpr float kWordConfidence = 70.f;
 constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
+constexpr float kLetterConfidence = 85.f;  // lines of fewer letters count towards text only when read this surely
 
 struct Piece {
   cv::Rect box;
@@ -131,15 +134,10 @@ Reading readLine(tesseract::TessBaseAPI& api, const cv::Mat& picture, bool oneLi
   return reading;
 }
 
-// The line's own pieces, black on white, turned so that the line runs level
-// and scaled so that its letters stand kReadingHeight pixels tall.
-cv::Mat linePicture(const cv::Mat& labels, const std::vector<Piece>& pieces, const Line& line,
-                    const cv::RotatedRect& along, double letterHeight, bool flip) {
-  cv::Mat ink(labels.size(), CV_8UC1, cv::Scalar(0));
-  for (const int i : line.pieces) {
-    const cv::Rect& box = pieces[i].box;
-    ink(box).setTo(255, labels(box) == pieces[i].label);
-  }
+// The photo's pixels along the line (grey, full resolution), turned so that
+// the line runs level, scaled so that its letters stand kReadingHeight pixels
+// tall and stretched to the full grey range.
+cv::Mat linePicture(const cv::Mat& grey, const cv::RotatedRect& along, double letterHeight, bool flip) {
   double angle = along.angle;
   cv::Size2f size = along.size;
   if (size.width < size.height) {
@@ -147,18 +145,17 @@ cv::Mat linePicture(const cv::Mat& labels, const std::vector<Piece>& pieces, con
     std::swap(size.width, size.height);
   }
   if (flip) angle += 180;
-  const double scale = std::clamp(kReadingHeight / std::max(1.0, letterHeight), 0.25, 6.0);
-  const double pad = letterHeight * 0.6;
+  const double scale = std::clamp(kReadingHeight / std::max(1.0, letterHeight), 0.1, 4.0);
+  const double pad = letterHeight * 0.5;
   const cv::Size out(static_cast<int>((size.width + 2 * pad) * scale), static_cast<int>((size.height + 2 * pad) * scale));
-  if (out.width <= 0 || out.height <= 0 || out.width > 6000 || out.height > 2000) return {};
+  if (out.width <= 8 || out.height <= 8 || out.width > 8000 || out.height > 3000) return {};
   cv::Mat turn = cv::getRotationMatrix2D(along.center, angle, scale);
   turn.at<double>(0, 2) += out.width / 2.0 - along.center.x;
   turn.at<double>(1, 2) += out.height / 2.0 - along.center.y;
   cv::Mat level;
-  cv::warpAffine(ink, level, turn, out, cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(0));
-  cv::Mat picture;
-  cv::threshold(level, picture, 100, 255, cv::THRESH_BINARY_INV);
-  return picture;
+  cv::warpAffine(grey, level, turn, out, scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+  cv::normalize(level, level, 0, 255, cv::NORM_MINMAX);
+  return level;
 }
 
 }  // namespace
@@ -188,6 +185,10 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   cv::Mat product(work.size(), CV_8UC1, cv::Scalar(0));
   if (!productMask.empty()) {
     cv::resize(productMask, product, work.size(), 0, 0, cv::INTER_NEAREST);
+    // The product's core: what stays of it when its thin parts are opened away.
+    const int core = std::max(1, static_cast<int>(std::lround(kProductCore * std::max(work.cols, work.rows))));
+    cv::morphologyEx(product, product, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * core + 1, 2 * core + 1)));
     cv::dilate(product, product,
                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kProductGuard + 1, 2 * kProductGuard + 1)));
   }
@@ -214,37 +215,52 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     for (const int i : line.pieces) line.area += stats.at<int>(pieces[i].label, cv::CC_STAT_AREA);
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [&](const Line& line) {
-                               // A line of letters: several pieces, or one piece long like a joined word.
+                               // A line of letters: several pieces, or one piece long like a
+                               // joined word, or one with open space in it like a badge.
                                const cv::Rect& b = line.box;
                                if (std::min(b.width, b.height) < kSmallestLetter) return true;
                                if (line.pieces.size() >= 2) return false;
-                               return std::max(b.width, b.height) < 2 * std::min(b.width, b.height);
+                               const bool sparse = line.area * 2 < b.area() && std::min(b.width, b.height) >= 2 * kSmallestLetter;
+                               return !sparse && std::max(b.width, b.height) < 2 * std::min(b.width, b.height);
                              }),
               lines.end());
   std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.area > b.area; });
   if (lines.size() > kMostLines) lines.resize(kMostLines);
   facts.candidates = static_cast<int>(lines.size());
   if (lines.empty()) return facts;
+  // What is read: the photo in grey with the product's core painted over in
+  // the backdrop's grey, so that its print and edges do not mix into a line.
+  cv::Mat grey;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  if (cv::countNonZero(product) > 0) {
+    cv::Mat cover;
+    cv::resize(product, cover, grey.size(), 0, 0, cv::INTER_NEAREST);
+    const cv::Scalar backdrop = cv::mean(grey, ~cover);
+    grey.setTo(backdrop, cover);
+  }
   tesseract::TessBaseAPI* api = engine();
   if (api == nullptr) {
     facts.measured = false;
     return facts;
   }
 
+  std::size_t scattered = 0;
   for (const Line& line : lines) {
     std::vector<cv::Point> points;
     std::vector<int> heights;
+    // The line runs along the least rectangle around its stroke pixels.
     for (const int i : line.pieces) {
       const cv::Rect& box = pieces[i].box;
-      points.emplace_back(box.x, box.y);
-      points.emplace_back(box.x + box.width, box.y);
-      points.emplace_back(box.x, box.y + box.height);
-      points.emplace_back(box.x + box.width, box.y + box.height);
+      std::vector<cv::Point> inside;
+      cv::findNonZero(labels(box) == pieces[i].label, inside);
+      for (const cv::Point& p : inside) points.push_back(p + box.tl());
     }
-    const cv::RotatedRect along = cv::minAreaRect(points);
+    cv::RotatedRect along = cv::minAreaRect(points);
+    along.center = cv::Point2f(static_cast<float>(along.center.x / scale), static_cast<float>(along.center.y / scale));
+    along.size = cv::Size2f(static_cast<float>(along.size.width / scale), static_cast<float>(along.size.height / scale));
     for (const int i : line.pieces) heights.push_back(pieces[i].box.height);
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const double pieceHeight = heights[heights.size() / 2];
+    const double pieceHeight = heights[heights.size() / 2] / scale;
     // The letters' height: the line's thickness when it is one line of text,
     // the pieces' height in a block of several lines.
     const double thickness = std::min(along.size.width, along.size.height);
@@ -252,17 +268,25 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     const double letterHeight = oneLine ? thickness : pieceHeight;
     Reading best;
     for (const bool flip : {false, true}) {
-      const cv::Mat picture = linePicture(labels, pieces, line, along, letterHeight, flip);
+      const cv::Mat picture = linePicture(grey, along, letterHeight, flip);
       if (picture.empty()) break;
       Reading reading = readLine(*api, picture, oneLine);
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);
       if (best.letters >= kShortestText && best.confidence >= 85) break;
     }
-    if (best.letters < kShortestText) continue;
-    facts.found = true;
+    if (best.letters >= kShortestText) {
+      facts.found = true;
+    } else if (best.letters == 0 || best.confidence < kLetterConfidence) {
+      continue;
+    }
+    // Letters of a large word whose middle lies over the product are read
+    // apart: together they make text when they add up to a word's letters.
+    scattered += best.letters;
     facts.words.insert(facts.words.end(), best.words.begin(), best.words.end());
   }
+  if (scattered >= kShortestText) facts.found = true;
+  if (!facts.found) facts.words.clear();
   return facts;
 }
 
