@@ -29,7 +29,16 @@ const BuiltinProfile kBuiltins[] = {
     {"rule": "file format", "measure": "format", "compare": "in", "limit": ["jpeg", "png"],
      "reason": "The file must be a JPEG or a PNG."},
     {"rule": "no watermark", "measure": "watermark.result", "compare": "<", "limit": 10,
-     "reason": "No watermark or logo over the picture (checked against the mark given with --mark).", "skipWhenAbsent": true}
+     "reason": "No watermark or logo over the picture (checked against the mark given with --mark).", "skipWhenAbsent": true},
+    {"rule": "no overlaid text or logo", "measure": "listing.overlays.found", "compare": "==", "limit": false,
+     "reason": "No text or logo laid over the picture: no words on the background or running from it onto the product.",
+     "skipWhenAbsent": true},
+    {"rule": "sRGB colours", "measure": "listing.colour.srgb", "compare": "==", "limit": true,
+     "reason": "The embedded colour profile must render as sRGB (Adobe RGB, Display P3, ROMM, esRGB and CMYK do not), or the image carries none.",
+     "skipWhenAbsent": true},
+    {"rule": "file intact", "measure": "listing.decode.complete", "compare": "==", "limit": true,
+     "reason": "The file must decode whole: a cut-off or damaged file shows grey or broken parts.",
+     "skipWhenAbsent": true}
   ]
 }
 )"},

@@ -46,6 +46,11 @@ const std::vector<MeasureSpec>& keyPathMeasures() {
           {"status", T::Number}}},
         {"watermark", {{"result", T::Number}}},
         {"cutout", {{"result", T::Number}}},
+        // The listing measures: overlaid text, the colour profile by content, the decode.
+        {"listing",
+         {{"overlays.found", T::Bool}, {"overlays.candidates", T::Number}, {"colour.embedded", T::Bool},
+          {"colour.srgb", T::Bool}, {"colour.kind", T::String}, {"colour.description", T::String},
+          {"colour.deltaE", T::Number}, {"decode.complete", T::Bool}, {"decode.warning", T::String}}},
     };
     std::vector<MeasureSpec> all{{"path", T::String}};
     for (const auto& c : checks)
