@@ -46,6 +46,7 @@ Json listingJson(const ListingFacts& f) {
                        {"scale", s.measured ? Json(rounded(s.scale, 0.0001)) : Json()}};
   const OverlayFacts& o = f.overlays;
   line["overlays"] = {{"found", o.measured ? Json(o.found) : Json()},
+                      {"logo", o.measured ? Json(o.logo) : Json()},
                       {"words", o.words},
                       {"candidates", o.measured ? Json(o.candidates) : Json()}};
   const ColourFacts& c = f.colour;

@@ -29,7 +29,11 @@ constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the l
 constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
 constexpr float kWordConfidence = 70.f;
 constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
-constexpr float kLetterConfidence = 85.f;  // lines of fewer letters count towards text only when read this surely
+constexpr float kLetterConfidence = 85.f;
+constexpr double kMarkSide = 0.04;      // a mark's box is at least this share of the shorter side both ways,
+constexpr double kLargestMark = 0.35;   // at most this share of the longer side,
+constexpr double kMarkInk = 0.6;        // its strokes cover at most this share of its box (an eighth of it at least)
+constexpr double kMarkApart = 0.015;    // and it stands this share of the longer side apart from the product  // lines of fewer letters count towards text only when read this surely
 
 struct Piece {
   cv::Rect box;
@@ -158,6 +162,24 @@ cv::Mat linePicture(const cv::Mat& grey, const cv::RotatedRect& along, double le
   return level;
 }
 
+// A mark laid on the backdrop (a logo, a badge, text too faint or fancy to
+// read): a group of strokes of some size standing apart from the product and
+// from the picture's edges, with open space between its strokes (a blotch
+// or a speck of dust is solid or small).
+bool isMark(const Line& line, const cv::Mat& whole) {
+  const cv::Rect& b = line.box;
+  const int shortSide = std::min(whole.cols, whole.rows);
+  const int longSide = std::max(whole.cols, whole.rows);
+  if (std::min(b.width, b.height) < kMarkSide * shortSide || std::max(b.width, b.height) > kLargestMark * longSide)
+    return false;
+  if (b.x <= 1 || b.y <= 1 || b.x + b.width >= whole.cols - 1 || b.y + b.height >= whole.rows - 1) return false;
+  if (line.area > kMarkInk * b.area() || line.area < kMarkInk / 8 * b.area()) return false;
+  const int apart = static_cast<int>(std::lround(kMarkApart * longSide));
+  const cv::Rect around = cv::Rect(b.x - apart, b.y - apart, b.width + 2 * apart, b.height + 2 * apart) &
+                          cv::Rect(0, 0, whole.cols, whole.rows);
+  return cv::countNonZero(whole(around)) == 0;
+}
+
 }  // namespace
 
 cv::Mat strokeContrast(const cv::Mat& bgr) {
@@ -183,8 +205,10 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   cv::Mat work = bgr;
   if (scale < 1.0) cv::resize(bgr, work, cv::Size(), scale, scale, cv::INTER_AREA);
   cv::Mat product(work.size(), CV_8UC1, cv::Scalar(0));
+  cv::Mat whole(work.size(), CV_8UC1, cv::Scalar(0));  // all of the product
   if (!productMask.empty()) {
     cv::resize(productMask, product, work.size(), 0, 0, cv::INTER_NEAREST);
+    whole = product.clone();
     // The product's core: what stays of it when its thin parts are opened away.
     const int core = std::max(1, static_cast<int>(std::lround(kProductCore * std::max(work.cols, work.rows))));
     cv::morphologyEx(product, product, cv::MORPH_OPEN,
@@ -208,11 +232,12 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     pieces.push_back({box, i});
   }
   facts.candidates = 0;
-  if (pieces.empty() || static_cast<int>(pieces.size()) > kMostPieces) return facts;
+  if (pieces.empty() || static_cast<int>(pieces.size()) > kMostPieces) return facts;  // nothing, or texture
 
   std::vector<Line> lines = groupPieces(pieces);
   for (Line& line : lines)
     for (const int i : line.pieces) line.area += stats.at<int>(pieces[i].label, cv::CC_STAT_AREA);
+  facts.logo = std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return isMark(line, whole); });
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [&](const Line& line) {
                                // A line of letters: several pieces, or one piece long like a
@@ -227,7 +252,10 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.area > b.area; });
   if (lines.size() > kMostLines) lines.resize(kMostLines);
   facts.candidates = static_cast<int>(lines.size());
-  if (lines.empty()) return facts;
+  if (lines.empty()) {
+    facts.found = facts.logo;
+    return facts;
+  }
   // What is read: the photo in grey with the product's core painted over in
   // the backdrop's grey, so that its print and edges do not mix into a line.
   cv::Mat grey;
@@ -287,6 +315,7 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   }
   if (scattered >= kShortestText) facts.found = true;
   if (!facts.found) facts.words.clear();
+  facts.found = facts.found || facts.logo;
   return facts;
 }
 

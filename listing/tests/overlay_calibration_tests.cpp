@@ -120,6 +120,8 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
     int shots = 0;
     for (unsigned seed = half; seed < 6; seed += 2) {
       for (const Case& c : composeCases(seed)) {
+        if (getenv("OVONLY") && c.name.find(getenv("OVONLY")) == std::string::npos) continue;
+        if (getenv("OVDBG")) fprintf(stderr, "%s\n", c.name.c_str());
         const cv::Mat mask = shots::productMaskOf(c.photo);
         const auto start = std::chrono::steady_clock::now();
         const OverlayFacts facts = findOverlayText(c.photo, mask);

@@ -48,7 +48,7 @@ const std::vector<MeasureSpec>& keyPathMeasures() {
         {"cutout", {{"result", T::Number}}},
         // The listing measures: overlaid text, the colour profile by content, the decode.
         {"listing",
-         {{"overlays.found", T::Bool}, {"overlays.candidates", T::Number}, {"colour.embedded", T::Bool},
+         {{"overlays.found", T::Bool}, {"overlays.logo", T::Bool}, {"overlays.candidates", T::Number}, {"colour.embedded", T::Bool},
           {"colour.srgb", T::Bool}, {"colour.kind", T::String}, {"colour.description", T::String},
           {"colour.deltaE", T::Number}, {"decode.complete", T::Bool}, {"decode.warning", T::String}}},
     };

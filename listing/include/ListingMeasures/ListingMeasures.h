@@ -64,6 +64,7 @@ struct SharpnessFacts {
 struct OverlayFacts {
   bool measured = false;
   bool found = false;        // text lies on the backdrop or crosses from it onto the product
+  bool logo = false;         // a mark (logo, badge) stands on the backdrop apart from the product
   std::vector<std::string> words;  // text read in the overlays
   int candidates = 0;        // lines of strokes on the backdrop that were read
 };
