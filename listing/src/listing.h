@@ -9,7 +9,9 @@ cv::Mat colourPhoto(const cv::Mat& image);
 
 // Stages, each filling its own section.
 ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input);
-BackdropFacts measureBackdrop(const cv::Mat& bgr, const ProductFacts& product, const ListingInput& input);
+BackdropFacts measureBackdrop(const cv::Mat& bgr, const ProductFacts& product, const FrameFacts& frame,
+                              const ListingInput& input);
+std::string backdropSummary(const BackdropFacts& backdrop);
 FrameFacts measureFrame(const cv::Mat& bgr);
 SharpnessFacts measureSharpness(const cv::Mat& bgr, const ProductFacts& product);
 OverlayFacts measureOverlays(const cv::Mat& bgr, const ProductFacts& product, const ListingInput& input);

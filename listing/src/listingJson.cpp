@@ -6,7 +6,12 @@ namespace photoline::listing {
 
 namespace {
 
-double rounded(double value, double step) { return std::round(value / step) * step; }
+// Rounded to a decimal step (0.001, 0.5, 1): the nearest double to the decimal, so it prints short.
+double rounded(double value, double step) {
+  if (step >= 1) return std::round(value / step) * step;
+  const double per = std::round(1 / step);
+  return std::round(value * per) / per;
+}
 
 Json triple(const double v[3], double step) { return Json::array({rounded(v[0], step), rounded(v[1], step), rounded(v[2], step)}); }
 
@@ -24,17 +29,20 @@ Json listingJson(const ListingFacts& f) {
                      {"height", p.box.height},
                      {"fill", p.found ? Json(rounded(p.fill, 0.001)) : Json()},
                      {"area", p.found ? Json(rounded(p.area, 0.001)) : Json()},
-                     {"source", p.source}};
+                     {"source", p.source},
+                     {"quality", rounded(p.quality, 0.001)}};
   const BackdropFacts& b = f.backdrop;
   if (b.measured) {
     line["backdrop"] = {{"median", triple(b.median, 0.5)},
                         {"spread", triple(b.spread, 0.5)},
                         {"pureWhite", rounded(b.pureWhite, 0.0001)},
                         {"nearWhite", rounded(b.nearWhite, 0.0001)},
-                        {"shadow", rounded(b.shadow, 0.0001)}};
+                        {"atLeast253", rounded(b.atLeast253, 0.0001)},
+                        {"shadow", rounded(b.shadow, 0.0001)},
+                        {"summary", b.summary}};
   } else {
     line["backdrop"] = {{"median", nullptr}, {"spread", nullptr}, {"pureWhite", nullptr},
-                        {"nearWhite", nullptr}, {"shadow", nullptr}};
+                        {"nearWhite", nullptr}, {"atLeast253", nullptr}, {"shadow", nullptr}, {"summary", "no backdrop"}};
   }
   const FrameFacts& fr = f.frame;
   line["frame"] = {{"found", fr.found},

@@ -44,13 +44,20 @@ const std::vector<MeasureSpec>& keyPathMeasures() {
           {"reserved1", T::Number}, {"colorType", T::Number}, {"profile.status", T::Number},
           {"profile.name", T::String}, {"reserved2", T::Number}, {"transparent", T::Bool},
           {"status", T::Number}}},
+        {"listing",
+         {{"product.found", T::Bool}, {"product.whole", T::Bool}, {"product.touchesEdge", T::Bool},
+          {"product.x", T::Number}, {"product.y", T::Number}, {"product.width", T::Number},
+          {"product.height", T::Number}, {"product.fill", T::Number}, {"product.area", T::Number},
+          {"product.source", T::String}, {"product.quality", T::Number}, {"backdrop.pureWhite", T::Number},
+          {"backdrop.nearWhite", T::Number}, {"backdrop.atLeast253", T::Number}, {"backdrop.shadow", T::Number},
+          {"backdrop.summary", T::String}, {"frame.found", T::Bool}, {"frame.width", T::Number},
+          {"frame.sides", T::Number}, {"sharpness.value", T::Number}, {"sharpness.scale", T::Number},
+          {"overlays.found", T::Bool}, {"colour.embedded", T::Bool}, {"colour.srgb", T::Bool},
+          {"colour.kind", T::String}, {"colour.description", T::String}, {"decode.complete", T::Bool},
+          {"decode.warning", T::String}, {"overlays.logo", T::Bool}, {"overlays.candidates", T::Number},
+          {"colour.deltaE", T::Number}}},
         {"watermark", {{"result", T::Number}}},
         {"cutout", {{"result", T::Number}}},
-        // The listing measures: overlaid text, the colour profile by content, the decode.
-        {"listing",
-         {{"overlays.found", T::Bool}, {"overlays.logo", T::Bool}, {"overlays.candidates", T::Number}, {"colour.embedded", T::Bool},
-          {"colour.srgb", T::Bool}, {"colour.kind", T::String}, {"colour.description", T::String},
-          {"colour.deltaE", T::Number}, {"decode.complete", T::Bool}, {"decode.warning", T::String}}},
     };
     std::vector<MeasureSpec> all{{"path", T::String}};
     for (const auto& c : checks)

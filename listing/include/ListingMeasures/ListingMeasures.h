@@ -32,7 +32,9 @@ struct ProductFacts {
   double fill = 0;           // max(box width / photo width, box height / photo height)
   double area = 0;           // share of the photo's pixels that are product
   std::string source;        // "cutout" (the studio cut-out), "backdrop" (own measure) or "" when not found
+  double quality = 0;        // 0..1: how well a smooth backdrop model fits the photo's outer ring
   cv::Mat mask;              // CV_8UC1, photo size, 255 product (not in the JSON)
+  cv::Mat shadow;            // CV_8UC1, photo size, 255 contact shadow (not in the JSON)
 };
 
 // Everything outside the product, less an allowed contact shadow.
@@ -42,7 +44,9 @@ struct BackdropFacts {
   double spread[3] = {0, 0, 0};  // R, G, B: median absolute deviation
   double pureWhite = 0;      // share of backdrop pixels at exactly (255, 255, 255)
   double nearWhite = 0;      // share of backdrop pixels with every channel 250 or more
+  double atLeast253 = 0;     // share of backdrop pixels with every channel 253 or more (white to the eye)
   double shadow = 0;         // share of the photo left out as contact shadow
+  std::string summary;       // "backdrop 246 \u00b1 3, 0 % pure white": median, spread and pure white share
 };
 
 // A band or line drawn around the picture, parallel to its edges.
