@@ -38,6 +38,7 @@ constexpr double kMarkApart = 0.015;    // and it stands this share of the longe
 struct Piece {
   cv::Rect box;
   int label = 0;
+  int area = 0;  // stroke pixels
 };
 
 struct Line {
@@ -218,25 +219,55 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   }
 
   // Strokes on the backdrop.
-  cv::Mat strokes = strokeContrast(work) >= kStrokeContrast;
+  const cv::Mat allStrokes = strokeContrast(work) >= kStrokeContrast;
+  cv::Mat strokes = allStrokes.clone();
   strokes.setTo(0, product);
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(strokes, labels, stats, centroids, 8, CV_32S);
   std::vector<Piece> pieces;
+  cv::Mat refused(work.size(), CV_8UC1, cv::Scalar(0));
+  const auto keep = [&](const cv::Mat& stat, int i, int label) {
+    const cv::Rect box(stat.at<int>(i, cv::CC_STAT_LEFT), stat.at<int>(i, cv::CC_STAT_TOP),
+                       stat.at<int>(i, cv::CC_STAT_WIDTH), stat.at<int>(i, cv::CC_STAT_HEIGHT));
+    const int area = stat.at<int>(i, cv::CC_STAT_AREA);
+    if (area < kSmallestMark) return true;
+    // A frame drawn around the picture, a line along it (thinner than a
+    // letter), a blotch as large as half the picture: no letters.
+    const bool wide = box.width > work.cols / 2, tall = box.height > work.rows / 2;
+    if ((wide && tall) || (wide && box.height < kSmallestLetter) || (tall && box.width < kSmallestLetter)) return false;
+    pieces.push_back({box, label, area});
+    return true;
+  };
   for (int i = 1; i < count; ++i) {
+    if (keep(stats, i, i)) continue;
     const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    if (stats.at<int>(i, cv::CC_STAT_AREA) < kSmallestMark) continue;
-    // Lines drawn along the picture (a frame) and blotches as tall as half the picture are no letters.
-    if (box.width > work.cols / 2 || box.height > work.rows / 2) continue;
-    pieces.push_back({box, i});
+    refused(box).setTo(255, labels(box) == i);
+  }
+  // A piece too large to be a letter may be letters joined to the product's
+  // thin parts (a leg, a handle) left outside its core: parted where all of
+  // the product ends, its pieces are looked at too.
+  if (!productMask.empty() && cv::countNonZero(refused) > 0) {
+    cv::Mat apart;
+    cv::dilate(whole, apart,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kProductGuard + 1, 2 * kProductGuard + 1)));
+    cv::Mat rest = refused & ~apart;
+    cv::Mat restLabels, restStats, restCentroids;
+    const int parts = cv::connectedComponentsWithStats(rest, restLabels, restStats, restCentroids, 8, CV_32S);
+    for (int j = 1; j < parts && static_cast<int>(pieces.size()) <= kMostPieces; ++j) {
+      const std::size_t before = pieces.size();
+      keep(restStats, j, count + j);
+      if (pieces.size() == before) continue;
+      const cv::Rect& box = pieces.back().box;
+      labels(box).setTo(count + j, restLabels(box) == j);
+    }
   }
   facts.candidates = 0;
   if (pieces.empty() || static_cast<int>(pieces.size()) > kMostPieces) return facts;  // nothing, or texture
 
   std::vector<Line> lines = groupPieces(pieces);
   for (Line& line : lines)
-    for (const int i : line.pieces) line.area += stats.at<int>(pieces[i].label, cv::CC_STAT_AREA);
+    for (const int i : line.pieces) line.area += pieces[i].area;
   facts.logo = std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return isMark(line, whole); });
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [&](const Line& line) {
@@ -320,7 +351,11 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
 }
 
 OverlayFacts measureOverlays(const cv::Mat& bgr, const ProductFacts& product, const ListingInput&) {
-  return findOverlayText(bgr, product.found ? product.mask : cv::Mat());
+  if (!product.found) return findOverlayText(bgr, cv::Mat());
+  // The product's contact shadow belongs with it: no overlay lies in it.
+  cv::Mat mask = product.mask;
+  if (!product.shadow.empty() && product.shadow.size() == mask.size()) mask = mask | product.shadow;
+  return findOverlayText(bgr, mask);
 }
 
 }  // namespace photoline::listing

@@ -120,9 +120,9 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
     int shots = 0;
     for (unsigned seed = half; seed < 6; seed += 2) {
       for (const Case& c : composeCases(seed)) {
-        if (getenv("OVONLY") && c.name.find(getenv("OVONLY")) == std::string::npos) continue;
-        if (getenv("OVDBG")) fprintf(stderr, "%s\n", c.name.c_str());
-        const cv::Mat mask = shots::productMaskOf(c.photo);
+        // The product as the listing measures find it on the shot (overlay and all).
+        const ProductFacts product = measureProduct(c.photo, ListingInput{});
+        const cv::Mat mask = product.found ? product.mask : cv::Mat();
         const auto start = std::chrono::steady_clock::now();
         const OverlayFacts facts = findOverlayText(c.photo, mask);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
