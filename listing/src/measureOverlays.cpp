@@ -8,6 +8,8 @@
 #include <memory>
 #include <numeric>
 
+#include <dlfcn.h>
+
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
 
@@ -24,9 +26,10 @@ constexpr int kStrokeContrast = 28;     // grey levels a stroke departs from its
 constexpr int kProductGuard = 3;        // working pixels around the product that belong to it
 constexpr int kSmallestMark = 6;        // pixels of the smallest stroke piece kept
 constexpr int kSmallestLetter = 7;      // working pixels: lower pieces are no letters
-constexpr int kMostPieces = 4000;       // a backdrop with more stroke pieces is texture, not text
+constexpr int kMostPieces = 800;        // a backdrop with more stroke pieces is texture, not text
 constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the largest first
 constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
+constexpr double kLargestPicture = 200000;  // pixels: a line picture larger than this is no line of text
 constexpr float kWordConfidence = 70.f;
 constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
 constexpr float kLetterConfidence = 85.f;
@@ -93,6 +96,13 @@ tesseract::TessBaseAPI* engine() {
   thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
   thread_local bool failed = false;
   if (!api && !failed) {
+    // Tesseract asks OpenMP for four threads per line, which wait by
+    // spinning: on a busy machine a line then takes seconds instead of a
+    // tenth. With OpenMP's dynamic adjustment on (this thread's setting)
+    // the runtime gives it only the cores that are idle. OpenMP comes with
+    // Tesseract; nothing else here uses it.
+    using SetDynamic = void (*)(int);
+    if (const auto set = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
     auto made = std::make_unique<tesseract::TessBaseAPI>();
     if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
       made->SetVariable("debug_file", "/dev/null");
@@ -153,7 +163,7 @@ cv::Mat linePicture(const cv::Mat& grey, const cv::RotatedRect& along, double le
   const double scale = std::clamp(kReadingHeight / std::max(1.0, letterHeight), 0.1, 4.0);
   const double pad = letterHeight * 0.5;
   const cv::Size out(static_cast<int>((size.width + 2 * pad) * scale), static_cast<int>((size.height + 2 * pad) * scale));
-  if (out.width <= 8 || out.height <= 8 || out.width > 8000 || out.height > 3000) return {};
+  if (out.width <= 8 || out.height <= 8 || static_cast<double>(out.width) * out.height > kLargestPicture) return {};
   cv::Mat turn = cv::getRotationMatrix2D(along.center, angle, scale);
   turn.at<double>(0, 2) += out.width / 2.0 - along.center.x;
   turn.at<double>(1, 2) += out.height / 2.0 - along.center.y;
