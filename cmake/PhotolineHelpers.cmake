@@ -12,6 +12,9 @@
 #     [TEST_DEPS target ...]         # what only the tests need
 #     [DEFINITIONS NAME=VALUE ...]   # for the library, its stages and its tests
 #     [OUTPUT_NAME name]             # file name lib<name>.so (default: <Name>)
+#     [LINK_BUILT_LIBRARIES]         # every other front-end library built before it (PHOTOLINE_HAS_<lib>)
+#     [REGISTERS]                    # it registers entries (check keys) while it loads: front ends
+#                                    # keep it linked even when they call none of its functions
 #     [TEST_TIMEOUT seconds])        # a time limit for each test case
 #
 #   photoline_program(<name>
@@ -129,8 +132,16 @@ function(photoline_part name)
 endfunction()
 
 function(photoline_library name)
-  cmake_parse_arguments(PL "NO_OPENCV" "OUTPUT_NAME;TEST_TIMEOUT"
+  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT"
     "SOURCES;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  if(PL_LINK_BUILT_LIBRARIES)
+    foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
+      if(TARGET ${lib} AND NOT lib STREQUAL name)
+        list(APPEND PL_DEPS ${lib})
+        list(APPEND PL_DEFINITIONS PHOTOLINE_HAS_${lib}=1)
+      endif()
+    endforeach()
+  endif()
   if(NOT PL_OUTPUT_NAME)
     set(PL_OUTPUT_NAME ${name})
   endif()
@@ -163,7 +174,8 @@ function(photoline_library name)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     INSTALL_RPATH "$ORIGIN"
-    PHOTOLINE_LIBRARY ON)
+    PHOTOLINE_LIBRARY ON
+    PHOTOLINE_REGISTERS ${PL_REGISTERS})
   target_include_directories(${name}
     PUBLIC $<BUILD_INTERFACE:${header_dir}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/common/include>
            $<INSTALL_INTERFACE:${PHOTOLINE_INCLUDE_ROOT}>
@@ -195,6 +207,16 @@ function(photoline_library name)
   endif()
   file(WRITE ${map} "{\n  global:\n${cxx_block}${c_entries}  local: *;\n};\n")
   target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:--as-needed")
+  # Every library names the C library it runs on, also one whose calls all go
+  # through libstdc++ (Debian's packages ask for it). The linker keeps the as-needed
+  # state of a library's last mention, and g++ names -lc last: name the file.
+  if(NOT DEFINED CACHE{PHOTOLINE_LIBC})
+    find_file(PHOTOLINE_LIBC libc.so.6 PATHS /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+              NO_DEFAULT_PATH)
+  endif()
+  if(PHOTOLINE_LIBC)
+    target_link_libraries(${name} PRIVATE "-Wl,--no-as-needed" ${PHOTOLINE_LIBC} "-Wl,--as-needed")
+  endif()
   # In the fuzz build the sanitizer and fuzzer runtimes live in the program, not the library.
   if(NOT PHOTOLINE_BUILD_FUZZ)
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
@@ -202,10 +224,12 @@ function(photoline_library name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 
   set_property(GLOBAL APPEND PROPERTY PHOTOLINE_INSTALLED_LIBRARIES ${name})
+  # The Debian packages: the library in the runtime package, its link and
+  # header in the -dev one (cmake/PhotolinePackage.cmake names the components).
   install(TARGETS ${name} EXPORT photolineTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${header_dir}/ DESTINATION ${PHOTOLINE_INCLUDE_ROOT})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libs NAMELINK_COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libs)
+  install(DIRECTORY ${header_dir}/ DESTINATION ${PHOTOLINE_INCLUDE_ROOT} COMPONENT dev)
 
   # What the package's config file looks up (the OpenCV modules the library
   # calls) and what the .pc file names (OpenCV when the public header needs
@@ -249,7 +273,7 @@ function(_photoline_pc_file name file_name requires requires_private)
   string(REPLACE ";" " " PC_REQUIRES "${requires}")
   string(REPLACE ";" " " PC_REQUIRES_PRIVATE "${requires_private}")
   configure_file(${PHOTOLINE_PC_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 endfunction()
 
 function(photoline_program name)
@@ -326,6 +350,10 @@ function(photoline_test name)
     PROPERTIES ${properties})
 endfunction()
 
+# Linked even when nothing calls it (a library that registers entries).
+set(CMAKE_LINK_LIBRARY_USING_PHOTOLINE_KEEP "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_PHOTOLINE_KEEP_SUPPORTED TRUE)
+
 # Link every front-end library this tree builds and define PHOTOLINE_HAS_<lib>
 # for each, so code for a library that is not built compiles out.
 function(photoline_link_built_libraries target)
@@ -336,7 +364,14 @@ function(photoline_link_built_libraries target)
   endif()
   foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
     if(TARGET ${lib})
-      target_link_libraries(${target} ${scope} ${lib})
+      # A library that only registers entries is called by nothing: linked as
+      # needed, it would be dropped and its entries never made.
+      get_target_property(registers ${lib} PHOTOLINE_REGISTERS)
+      if(registers)
+        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:PHOTOLINE_KEEP,${lib}>")
+      else()
+        target_link_libraries(${target} ${scope} ${lib})
+      endif()
       target_compile_definitions(${target} ${scope} PHOTOLINE_HAS_${lib}=1)
     endif()
   endforeach()
@@ -344,7 +379,7 @@ endfunction()
 
 # The folder table: photoline_folder(<folder> [NEEDS <folder> ...]) in build
 # order, then photoline_add_folders() adds them all, or with PHOTOLINE_ONLY
-# the named folders, what they need, common and cli.
+# the named folders, what they need, common, the check pipeline and cli.
 function(photoline_folder folder)
   cmake_parse_arguments(PL "" "" "NEEDS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY PHOTOLINE_FOLDERS ${folder})
@@ -354,7 +389,7 @@ endfunction()
 function(photoline_add_folders)
   get_property(folders GLOBAL PROPERTY PHOTOLINE_FOLDERS)
   if(PHOTOLINE_ONLY)
-    set(wanted common cli)
+    set(wanted common inspect cli)
     set(queue ${PHOTOLINE_ONLY})
     while(queue)
       list(POP_FRONT queue folder)
@@ -400,14 +435,24 @@ function(photoline_install_package)
   endforeach()
   set(PHOTOLINE_INSTALLED_LIBRARIES "${libraries}")
   set(dest ${CMAKE_INSTALL_LIBDIR}/cmake/photoline)
-  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${dest})
+  install(EXPORT photolineTargets NAMESPACE photoline:: DESTINATION ${dest} COMPONENT dev)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/photolineConfig.cmake.in
     ${PROJECT_BINARY_DIR}/photolineConfig.cmake INSTALL_DESTINATION ${dest})
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/photolineConfig.cmake ${PROJECT_BINARY_DIR}/photolineConfigVersion.cmake
-    DESTINATION ${dest})
-  install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline)
+    DESTINATION ${dest} COMPONENT dev)
+  install(FILES ${PROJECT_SOURCE_DIR}/common/include/photoline/export.h DESTINATION ${PHOTOLINE_INCLUDE_ROOT}/photoline
+    COMPONENT dev)
+
+  # The umbrella for clients that want every library: photoline.pc and the
+  # target photoline::photoline.
+  string(REPLACE ";" " " PC_ALL "${libraries}")
+  set(PC_NAME photoline)
+  file(RELATIVE_PATH PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/photoline.pc.in ${PROJECT_BINARY_DIR}/photoline.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/photoline.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 endfunction()
 
@@ -427,7 +472,7 @@ function(photoline_add_install_test)
             -P ${PROJECT_SOURCE_DIR}/cmake/OptionBuildsTest.cmake)
   add_test(NAME install.debian_package
     COMMAND ${CMAKE_COMMAND} ${common_args} -DWORK_DIR=${PROJECT_BINARY_DIR}/package-test
-            -P ${PROJECT_SOURCE_DIR}/cmake/PackageTest.cmake)
+            -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -P ${PROJECT_SOURCE_DIR}/cmake/PackageTest.cmake)
   # Installing writes the build's install manifest: one at a time.
   set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK photoline_install_manifest)
   set_tests_properties(install.option_builds PROPERTIES TIMEOUT 1200)

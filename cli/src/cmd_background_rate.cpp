@@ -1,25 +1,18 @@
 // photoline background-rate: the share of a finished photo's border frame that
 // has the background colour (given, or the most frequent frame colour).
 #ifdef PHOTOLINE_HAS_ReadyScan
+#include <array>
 #include <optional>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
-
-#include "ReadyScan/ReadyScan.h"
 #include "cli.h"
 #include "commands.h"
-#include "common/paths.h"
 
 namespace photoline::cli {
 namespace {
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
 // "R,G,B": three whole numbers from 0 to 255.
-Rgb parseColor(const std::string& text) {
+std::array<int, 3> parseColor(const std::string& text) {
   int parts[3] = {0, 0, 0};
   std::size_t start = 0;
   for (int k = 0; k < 3; ++k) {
@@ -30,44 +23,16 @@ Rgb parseColor(const std::string& text) {
     parts[k] = static_cast<int>(*n);
     start = end + 1;
   }
-  return Rgb{parts[0], parts[1], parts[2]};
-}
-
-// One measurement with freshly set parameters. The library keeps them
-// process-wide, so every photo sets its own before it is measured.
-Json backgroundRateJson(const cv::Mat& image, const std::string& path, const std::optional<Rgb>& color,
-                        int tolerance) {
-  const Rgb c = color.value_or(Rgb{255, 255, 255});
-  const bool accepted = setParams(color.has_value(), c.r, c.g, c.b, tolerance);
-  std::wstring widePath = widenPath(path);
-  float rate = 0.0f;
-  const int result = detectBackgroundRate(image, widePath.data(), rate);
-  int r = 0, g = 0, b = 0;
-  bool transparent = false;
-  getBackgroundColor(r, g, b, transparent);
-  return Json::object()
-      .set("result", result)
-      .set("setParams", accepted)
-      .set("rate", rate)
-      .set("R", r)
-      .set("G", g)
-      .set("B", b)
-      .set("isTrans", transparent);
+  return {parts[0], parts[1], parts[2]};
 }
 
 int runBackgroundRate(const Args& args) {
-  std::optional<Rgb> color;
+  std::optional<std::array<int, 3>> color;
   if (const auto text = args.value("color")) color = parseColor(*text);
   const int tolerance = args.intValue("tolerance", 0, 0, 5);
   Photo photo(args.positional[0]);
-  emit(backgroundRateJson(photo.unchanged(), photo.path(), color, tolerance));
+  emit(inspect::backgroundRateJson(photo.unchanged(), photo.path(), color, tolerance));
   return kExitOk;
-}
-
-Json backgroundRateOnPhoto(Photo& photo, const BatchOptions& options) {
-  std::optional<Rgb> color;
-  if (options.backgroundColor) color = Rgb{(*options.backgroundColor)[0], (*options.backgroundColor)[1], (*options.backgroundColor)[2]};
-  return backgroundRateJson(photo.unchanged(), photo.path(), color, options.backgroundTolerance);
 }
 
 }  // namespace
@@ -94,11 +59,7 @@ Command backgroundRateCommand() {
           "\"setParams\": true, \"rate\": 0.9731, \"R\": 255, \"G\": 255, \"B\": 255, \"isTrans\": false}"};
 }
 
-// The library's colour parameters are module-wide: never two photos at once.
-BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
-
 const CommandRegistration kBackgroundRateCommand{80, backgroundRateCommand};
-const CheckRegistration kBackgroundRateCheck{40, backgroundRateCheck};
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_ReadyScan

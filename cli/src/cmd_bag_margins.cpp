@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "BagPlacer/BagPlacer.h"
 #include "cli.h"
 #include "commands.h"
 
@@ -13,19 +12,6 @@ namespace {
 
 constexpr int kDefaultMargin = -1;  // the library's own default (15)
 constexpr int kDefaultWidth = 500;
-
-Json bagMarginsJson(const cv::Mat& image, int margin, int width) {
-  RECT rect{};
-  const int result = AligmentForBags(image, nullptr, margin, width, rect);
-  Json json = Json::object().set("result", result);
-  // The library writes the rectangle only when it measured.
-  const bool written = result == 0;
-  json.set("left", written ? Json(rect.left) : Json());
-  json.set("top", written ? Json(rect.top) : Json());
-  json.set("right", written ? Json(rect.right) : Json());
-  json.set("bottom", written ? Json(rect.bottom) : Json());
-  return json;
-}
 
 int runBagMargins(const Args& args) {
   const int width = args.intValue("width", kDefaultWidth, 1, INT_MAX);
@@ -38,14 +24,8 @@ int runBagMargins(const Args& args) {
                      " (half of --width), not '" + text.value_or("") + "'");
   Photo photo(args.positional[0]);
   emit(onPhoto("bag-margins", photo,
-               [&] { return bagMarginsJson(photo.eightBit(), static_cast<int>(*margin), width); }));
+               [&] { return inspect::bagMarginsJson(photo.eightBit(), static_cast<int>(*margin), width); }));
   return kExitOk;
-}
-
-// Read as stored (alpha kept), grey made colour and 16-bit made 8-bit: the
-// export takes 8-bit colour only.
-Json bagMarginsOnPhoto(Photo& photo, const BatchOptions&) {
-  return bagMarginsJson(photo.eightBit(), kDefaultMargin, kDefaultWidth);
 }
 
 }  // namespace
@@ -71,10 +51,7 @@ Command bagMarginsCommand() {
           "\"right\": 96, \"bottom\": 51}"};
 }
 
-BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }
-
 const CommandRegistration kBagMarginsCommand{90, bagMarginsCommand};
-const CheckRegistration kBagMarginsCheck{50, bagMarginsCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -15,12 +15,11 @@
 #include <iostream>
 #include <optional>
 
-#include "check_line.h"
+#include "common/cpus.h"
 #include "cli.h"
 #include "commands.h"
 #include "csv.h"
 #include "help.h"
-#include "inputs.h"
 #include "output.h"
 #include "screen.h"
 
@@ -71,7 +70,7 @@ int runCheck(const Args& args) {
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
   std::vector<nlohmann::ordered_json> reportLines;
 #endif
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
   const std::string format = args.value("format").value_or("jsonl");
   if (format != "jsonl" && format != "csv") throw UsageError("--format must be jsonl or csv, not '" + format + "'");
@@ -90,6 +89,7 @@ int runCheck(const Args& args) {
   loadWatermark(options);
 
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  screenOptions.skipped = gathered.skipped;
   for (const auto& problem : gathered.problems) std::cerr << "photoline check: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
   const std::size_t total = photos.size();
@@ -132,8 +132,8 @@ int runCheck(const Args& args) {
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
   });
-  screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed the profile, " +
-                                         std::to_string(total - passed) + " failed it"
+  screen.finish(profileGiven(args) ? ", " + std::to_string(passed) + " passed, " +
+                                         std::to_string(total - passed) + " failed"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
 #ifdef PHOTOLINE_HAS_BatchReport
@@ -152,7 +152,7 @@ Command checkCommand() {
   return {"check",
           "[options] PHOTO|FOLDER... | --files-from LIST",
           "every single-photo check on each photo, one line per photo in the order given",
-          {{"jobs", true, 'j', "N", "photos checked at once, each job on one core, 1..1024; default: the number of cores"},
+          {{"jobs", true, 'j', "N", "photos checked at once, each job on one core, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "a folder stands for the image files in it and in every folder below it"},
            {"files-from", true, 0, "LIST", "also check the paths listed in the file LIST (- for standard input), one "
                                            "a line"},
@@ -179,11 +179,14 @@ Command checkCommand() {
           "\"error\"}; a check that fails on a photo gets {\"error\": why} under its key and the batch goes on.\n\n"
           "On a terminal, standard error shows one progress line (photos done/total, rate, time left, photos with "
           "errors), and what the libraries print is kept off it (see --log and --verbose). Every batch ends with "
-          "one summary line on standard error: photos, unreadable, with a failed check, wall time and photos per "
-          "second. Exit codes: 0 every photo read, 1 an input gave no photo or a photo could not be read, 3 (with "
-          "--profile) a photo failed its rules.",
+          "one summary line on standard error (at most 100 columns): photos, passed and failed (with --profile), "
+          "unreadable, photos where a check gave an error, wall time and photos per second; then, when a folder "
+          "held files that are not photos photoline reads, how many were skipped (--verbose names them). What the "
+          "libraries print goes nowhere unless --log FILE or --verbose asks for it; -q leaves only errors. Exit "
+          "codes: 0 every photo read, 1 an input gave no photo or a photo could not be read, 3 (with --profile) a "
+          "photo failed its rules.",
           "  $ photoline check -r -j 8 photos/ --log run.log > photos.jsonl\n"
-          "  photoline check: 40 photos, 0 unreadable, 1 with a failed check, 21.4 s, 1.87 photos/s\n"
+          "  photoline check: 40 photos, 1 unreadable, 2 check errors, 21.4 s, 1.87/s\n"
           "  $ find photos -name '*.jpg' -print0 | photoline check --files-from - -0 --format csv > photos.csv"};
 }
 

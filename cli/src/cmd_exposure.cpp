@@ -1,27 +1,13 @@
 // photoline exposure: over- and under-exposure levels of a photo, each 0 to 100.
 #ifdef PHOTOLINE_HAS_LightMeter
-#include "LightMeter/LightMeter.h"
 #include "cli.h"
 #include "commands.h"
 
 namespace photoline::cli {
-namespace {
-
-// The photo as stored: a four-channel or 16-bit photo is refused (result 1,
-// levels null).
-Json exposureJson(Photo& photo) {
-  int over = 0, under = 0;
-  const int result = exprosureLevel(photo.unchanged(), nullptr, over, under);
-  Json json = Json::object().set("result", result);
-  if (result == 0) return json.set("over", over).set("under", under);
-  return json.set("over", nullptr).set("under", nullptr);
-}
-
-}  // namespace
 
 Command exposureCommand() {
   return {"exposure", "PHOTO", "over- and under-exposure levels of a photo, each 0 to 100", {}, 1, 1,
-          runPhotoCommand<exposureJson>,
+          runPhotoCommand<inspect::exposureJson>,
           {{"result", "integer", "0 measured; 1 the layout is refused (four- or two-channel, or not 8-bit): levels null"},
            {"over", "integer|null", "over-exposure 0..100, from the share of nearly white pixels (253..255); null "
                                     "when result is 1"},
@@ -32,10 +18,7 @@ Command exposureCommand() {
           "  $ photoline exposure shoe.jpg\n  {\"result\": 0, \"over\": 3, \"under\": 0}"};
 }
 
-BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false, PhotoForm::kUnchanged}; }
-
 const CommandRegistration kExposureCommand{130, exposureCommand};
-const CheckRegistration kExposureCheck{80, exposureCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -1,28 +1,19 @@
 // photoline focus: the focus grade of a photo.
 #ifdef PHOTOLINE_HAS_SharpnessProbe
-#include "SharpnessProbe/SharpnessProbe.h"
 #include "cli.h"
 #include "commands.h"
 
 namespace photoline::cli {
-namespace {
-
-Json focusJson(Photo& photo) { return Json::object().set("grade", SharpnessProbeNew(photo.color())); }
-
-}  // namespace
 
 Command focusCommand() {
   return {"focus", "PHOTO", "focus grade of a photo: 0 no sharp detail, 1 partly sharp, 2 sharp", {}, 1, 1,
-          runPhotoCommand<focusJson>,
+          runPhotoCommand<inspect::focusJson>,
           {{"grade", "integer", "0 no sharp detail, 1 partly sharp, 2 sharp (from strong and weak edge maps)"}},
           "The photo is read in colour (alpha dropped, grey and 16-bit made 8-bit colour by the reader).",
           "  $ photoline focus shoe.jpg\n  {\"grade\": 2}"};
 }
 
-BatchCheck focusCheck() { return {"focus", photoCheck<focusJson>}; }
-
 const CommandRegistration kFocusCommand{100, focusCommand};
-const CheckRegistration kFocusCheck{60, focusCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -1,43 +1,14 @@
 // photoline grade: is the photo's border one plain background, its colour and
 // spread, a grade for how clean it is, and the product's margins.
 #ifdef PHOTOLINE_HAS_SurroundScore
-#include <string>
-
-#include "SurroundScore/SurroundScore.h"
 #include "cli.h"
 #include "commands.h"
-#include "common/paths.h"
 
 namespace photoline::cli {
-namespace {
-
-// The library reads the file itself; a photo OpenCV cannot read is reported
-// as unreadable before it is asked.
-Json gradeJson(Photo& photo) {
-  photo.color();
-  std::wstring widePath = widenPath(photo.path());
-  const BgGraderInfo info = getBgInfo(widePath.data());
-  return Json::object()
-      .set("found", info.found)
-      .set("transparent", info.transparent)
-      .set("red", info.red)
-      .set("green", info.green)
-      .set("blue", info.blue)
-      .set("varianceRed", info.varianceRed)
-      .set("varianceGreen", info.varianceGreen)
-      .set("varianceBlue", info.varianceBlue)
-      .set("grade", info.grade)
-      .set("top", info.top)
-      .set("bottom", info.bottom)
-      .set("left", info.left)
-      .set("right", info.right);
-}
-
-}  // namespace
 
 Command gradeCommand() {
   return {"grade", "PHOTO", "plain-background grade, colour and spread, and the product's margins", {}, 1, 1,
-          runPhotoCommand<gradeJson>,
+          runPhotoCommand<inspect::gradeJson>,
           {{"found", "integer", "1 when the border is one uniform background, 0 when not (then colour, grade and "
                                 "margins are -1)"},
            {"transparent", "integer", "1 when the photo has an alpha channel that it uses, else 0"},
@@ -62,10 +33,7 @@ Command gradeCommand() {
           "\"top\": 31, \"bottom\": 40, \"left\": 57, \"right\": 60}"};
 }
 
-BatchCheck gradeCheck() { return {"grade", photoCheck<gradeJson>}; }
-
 const CommandRegistration kGradeCommand{70, gradeCommand};
-const CheckRegistration kGradeCheck{30, gradeCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "PictureFacts/PictureFacts.h"
-#include "cli.h"
+#include "command.h"
 #include "common/paths.h"
+#include "common/reasons.h"
 
 namespace photoline::cli {
 namespace {
@@ -67,8 +68,6 @@ int runProfile(const Args& args) {
   return emitRecord(withDecodeError(profileJson(ProfileName(wide.data())), args.positional[0]));
 }
 
-Json infoOnPhoto(Photo& photo, const BatchOptions&) { return infoJson(photo.path()); }
-
 }  // namespace
 
 const std::vector<OutputKey>& profileKeys() {
@@ -115,11 +114,8 @@ Command profileCommand() {
           "  $ photoline profile astronaut.png\n  {\"status\": 0, \"name\": \"sRGB IEC61966-2.1\"}"};
 }
 
-BatchCheck infoCheck() { return {"info", infoOnPhoto}; }
-
 const CommandRegistration kInfoCommand{150, infoCommand};
 const CommandRegistration kProfileCommand{160, profileCommand};
-const CheckRegistration kInfoCheck{100, infoCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -1,18 +1,13 @@
 // photoline listing: what the listing rules judge, measured once per photo
 // (the product, its backdrop, a drawn frame, the product's sharpness).
 #ifdef PHOTOLINE_HAS_ListingMeasures
-#include "ListingMeasures/ListingMeasures.h"
 #include "cli.h"
 #include "commands.h"
 
 namespace photoline::cli {
 namespace {
 
-Json listingJson(Photo& photo) {
-  listing::ListingInput input;
-  input.path = photo.path();
-  return Json::fromLibrary(listing::listingJson(listing::measureListing(photo.eightBit(), input)));
-}
+const std::vector<OutputKey> kRgb = {{"R", "number", "red, levels 0..255"}, {"G", "number", "green"}, {"B", "number", "blue"}};
 
 std::vector<OutputKey> listingKeys() {
   return {
@@ -26,11 +21,12 @@ std::vector<OutputKey> listingKeys() {
         {"height", "integer", "height of the product's box, pixels"},
         {"fill", "number|null", "the box's larger share of the photo's width or height, 0..1 (null when not found)"},
         {"area", "number|null", "share of the photo's pixels that are product, 0..1 (null when not found)"},
-        {"source", "string", "\"backdrop\" (told from a smooth backdrop model) or \"\" when not found"},
+        {"source", "string", "\"backdrop\" (told from a smooth backdrop model), \"cutout\" (the studio cut-out, "
+                             "where the former finds none) or \"\" when not found"},
         {"quality", "number", "0..1: how well a smooth backdrop fits the photo's outer ring (0: no plain backdrop)"}}},
       {"backdrop", "object", "everything outside the product, the frame and a soft contact shadow",
-       {{"median", "array|null", "median R, G, B, levels 0..255 (null when there is no backdrop)"},
-        {"spread", "array|null", "median absolute deviation of R, G, B, levels"},
+       {{"median", "object|null", "median R, G, B, levels 0..255 (null when there is no backdrop)", kRgb},
+        {"spread", "object|null", "median absolute deviation of R, G and B, levels", kRgb},
         {"pureWhite", "number|null", "share of backdrop pixels at exactly (255, 255, 255)"},
         {"nearWhite", "number|null", "share of backdrop pixels with R, G and B all 250 or more"},
         {"atLeast253", "number|null", "share of backdrop pixels with R, G and B all 253 or more (white to the eye)"},
@@ -40,11 +36,12 @@ std::vector<OutputKey> listingKeys() {
       {"frame", "object", "a band or line drawn around the picture, parallel to its edges",
        {{"found", "boolean", "true when a frame runs around the picture (three sides or more)"},
         {"width", "integer", "from the photo's edge to the frame's inner side, pixels (0 when not found)"},
-        {"colour", "array|null", "the frame's R, G, B (null when not found)"},
+        {"colour", "object|null", "the frame's R, G, B (null when not found)", kRgb},
         {"sides", "integer", "how many sides carry it, 0..4"}}},
       {"sharpness", "object", "the product's sharpness at a working scale of at most 2000 px",
-       {{"value", "number|null", "how much the product's strongest edges lose under a further 2 px blur: about "
-                                  "2.7 and more sharp, 2 and less soft"},
+       {{"value", "number|null", "how much the product's strongest edges lose under a further 2 px blur, at up to "
+                                  "2400 px: unblurred products measure about 2.5 and more, blurred ones less "
+                                  "(marketplace-main asks for 2.4; null: nothing with an edge to judge)"},
         {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"}}},
       {"overlays", "object", "text or logos laid over the picture: on the backdrop or running from it onto the product "
                              "(the product's own print is not looked at)",
@@ -74,18 +71,16 @@ std::vector<OutputKey> listingKeys() {
 
 Command listingCommand() {
   return {"listing", "PHOTO", "what listing rules judge: the product, its backdrop, a drawn frame, sharpness", {}, 1, 1,
-          runPhotoCommand<listingJson>, listingKeys(),
+          runPhotoCommand<inspect::listingJson>, listingKeys(),
           "The photo is read as stored; alpha is laid on white, grey made colour, 16-bit made 8-bit. The product is "
           "what departs from a smooth model of the backdrop fitted to the photo's outer ring (sweeps, gradients and "
           "vignettes stay backdrop); the backdrop is read at full resolution.",
           "  $ photoline listing kettle.jpg\n  {\"product\": {\"found\": true, \"whole\": true, ...}, \"backdrop\": "
-          "{\"median\": [255, 255, 255], ..., \"summary\": \"backdrop 255 \u00b1 0, 98 % pure white\"}, ...}"};
+          "{\"median\": {\"R\": 255.0, \"G\": 255.0, \"B\": 255.0}, ..., \"summary\": \"backdrop 255 \u00b1 0, 98 % pure "
+          "white\"}, ...}"};
 }
 
-BatchCheck listingCheck() { return {"listing", photoCheck<listingJson>, false, PhotoForm::kUnchanged}; }
-
 const CommandRegistration kListingCommand{145, listingCommand};
-const CheckRegistration kListingCheck{105, listingCheck};
 
 }  // namespace photoline::cli
 #endif

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kDefaultLegacyTolerance = 10;
 
-// The score of one photo; the surround mask goes to *mask when asked for.
-Json plainBackgroundJson(const cv::Mat& image, const std::string& path, cv::Mat* mask) {
-  std::wstring widePath = widenPath(path);
-  cv::Mat surround;
-  const int score = checkFlatSurround(image, widePath.data(), 0, surround);
-  if (mask != nullptr) *mask = surround;
-  return Json::object().set("score", score);
-}
-
 Json legacyPlainBackgroundJson(const cv::Mat& image, const std::string& path, int tolerance) {
   std::wstring widePath = widenPath(path);
   return Json::object().set("score", checkFlatSurround_old(image, widePath.data(), tolerance));
@@ -50,14 +41,10 @@ int runPlainBackground(const Args& args) {
     return kExitOk;
   }
   cv::Mat mask;
-  const Json result = plainBackgroundJson(photo.unchanged(), photo.path(), maskPath ? &mask : nullptr);
+  const Json result = inspect::plainBackgroundJson(photo.unchanged(), photo.path(), maskPath ? &mask : nullptr);
   if (maskPath) writeMask(mask, *maskPath);
   emit(result);
   return kExitOk;
-}
-
-Json plainBackgroundOnPhoto(Photo& photo, const BatchOptions&) {
-  return plainBackgroundJson(photo.unchanged(), photo.path(), nullptr);
 }
 
 }  // namespace
@@ -81,10 +68,7 @@ Command plainBackgroundCommand() {
           "  $ photoline plain-background shoe.jpg -o shoe-mask.png\n  {\"score\": 87}"};
 }
 
-BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOnPhoto, false, PhotoForm::kUnchanged}; }
-
 const CommandRegistration kPlainBackgroundCommand{60, plainBackgroundCommand};
-const CheckRegistration kPlainBackgroundCheck{20, plainBackgroundCheck};
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_FlatSurround

@@ -13,11 +13,10 @@
 #include <set>
 #include <thread>
 
+#include "common/cpus.h"
 #include "ReadyFrame/ReadyFrame.h"
-#include "check_line.h"
 #include "cli.h"
 #include "commands.h"
-#include "inputs.h"
 #include "screen.h"
 #include "common/paths.h"
 #ifdef PHOTOLINE_HAS_RuleBook
@@ -224,6 +223,7 @@ int runPrepare(const Args& args) {
   screenOptions.quiet = args.flag("quiet");
   if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
+  screenOptions.skipped = gathered.skipped;
   for (const auto& problem : gathered.problems) std::cerr << "photoline prepare: " << problem << "\n";
   const std::vector<std::string>& photos = gathered.photos;
   if (photos.empty()) {
@@ -242,7 +242,7 @@ int runPrepare(const Args& args) {
     const std::string name = fs::path(fileNameOf(photos[i])).stem().string() + extension;
     if (taken.insert(name).second) outputs[i] = joinPath(*outDir, name);
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 
   std::vector<Json> lines(photos.size());
@@ -294,8 +294,8 @@ int runPrepare(const Args& args) {
     screen.itemDone(refused, false);
   }
   for (auto& t : threads) t.join();
-  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed the profile, " +
-                                         std::to_string(failedCount) + " failed it"
+  screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed, " +
+                                         std::to_string(failedCount) + " failed"
                                    : "");
   if (!writePrepareReport(args, written)) return kExitInputError;
   return exitFor(allWritten, allPass);
@@ -321,7 +321,7 @@ Command prepareCommand() {
            {"format", true, 0, "jpeg|png", "batch: the files' format; default jpeg"},
            {"report", true, 0, "DIR", "also write a page of the photos, each beside its prepared file, into DIR "
                                       "(see photoline report)"},
-           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the number of cores"},
+           {"jobs", true, 'j', "N", "batch: photos prepared at once, 1..1024; default: the CPUs this process may use (its affinity mask and CPU quota)"},
            {"recursive", false, 'r', "", "batch: a folder stands for the image files in it and below it"},
            {"files-from", true, 0, "LIST", "batch: also prepare the paths listed in LIST (- for standard input)"},
            {"null", false, '0', "", "with --files-from: the paths are separated by NUL bytes"},

@@ -1,5 +1,5 @@
 // photoline profiles: the built-in rule profiles, listed or printed whole, and
-// the verdict that `photoline check --profile` adds to each photo's line.
+// the profile option of `photoline check` and `photoline prepare`.
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #include "cli.h"
@@ -29,18 +29,6 @@ verdict::Profile loadProfileOption(const std::string& nameOrFile) {
   verdict::ProfileLoad load = verdict::loadProfile(nameOrFile);
   if (!load.ok) throw UsageError(load.error);
   return std::move(load.profile);
-}
-
-void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options) {
-  const verdict::CheckOptions& o = profile.options;
-  if (o.backgroundColorSet) options.backgroundColor = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
-  options.backgroundTolerance = o.backgroundTolerance;
-}
-
-bool addVerdict(Json& line, const verdict::Profile& profile) {
-  const verdict::Verdict v = verdict::evaluateVerdict(profile, line.toLibrary());
-  line.set("verdict", Json::fromLibrary(verdict::verdictJson(v)));
-  return v.pass;
 }
 
 Command profilesCommand() {

@@ -1,54 +1,16 @@
 // photoline skin: skin share of a photo and its skin blobs.
 #ifdef PHOTOLINE_HAS_PersonaFinder
-#include "DermaPatch/DermaPatch.h"
-#include "PersonaFinder/PersonaFinder.h"
 #include "cli.h"
 #include "commands.h"
-#include "human_model.h"
 
 namespace photoline::cli {
 namespace {
 
-// The share always comes from the three-rule search. Without --hsv its blobs
-// are also the ones listed, so the search runs once: an image it cannot search
-// ends in its error, as it did when the share was asked of HaveSkin first.
-Json skinJson(const cv::Mat& image, bool hsvRule) {
-  int result = 0;
-  human_model::SkinShare share;
-  CBlobResult blobs;
-  if (hsvRule) {
-    result = HaveSkin(image, share.hasSkin, share.percent);
-    IplImage header = cvIplImage(image);
-    blobs = GetSkinBlock(&header, false);
-  } else {
-    blobs = GetSkinBlockFromMat(image);
-    share = human_model::skinShare(blobs, image);
-  }
-  Json list = Json::array();
-  for (int i = 0; i < blobs.GetNumBlobs(); ++i) {
-    const CBlob& blob = blobs.GetBlob(i);
-    const cv::Rect& box = blob.GetBoundingBox();
-    list.push(Json::object()
-                  .set("area", blob.Area())
-                  .set("x", box.x)
-                  .set("y", box.y)
-                  .set("width", box.width)
-                  .set("height", box.height));
-  }
-  return Json::object()
-      .set("result", result)
-      .set("hasSkin", share.hasSkin)
-      .set("skinPercent", share.percent)
-      .set("blobs", std::move(list));
-}
-
 int runSkin(const Args& args) {
   Photo photo(args.positional[0]);
-  emit(skinJson(photo.color(), args.flag("hsv")));
+  emit(inspect::skinJson(photo.color(), args.flag("hsv")));
   return kExitOk;
 }
-
-Json skinOnPhoto(Photo& photo, const BatchOptions&) { return skinJson(photo.color(), false); }
 
 }  // namespace
 
@@ -74,10 +36,7 @@ Command skinCommand() {
           "[{\"area\": 5120.0, \"x\": 40, \"y\": 12, \"width\": 64, \"height\": 80}]}"};
 }
 
-BatchCheck skinCheck() { return {"skin", skinOnPhoto}; }
-
 const CommandRegistration kSkinCommand{140, skinCommand};
-const CheckRegistration kSkinCheck{90, skinCheck};
 
 }  // namespace photoline::cli
 #endif  // PHOTOLINE_HAS_PersonaFinder

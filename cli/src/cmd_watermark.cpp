@@ -16,23 +16,11 @@ MATCHING_METHOD parseMethod(const std::string& name) {
   throw UsageError("--method must be akaze, orb or fast-orb, not '" + name + "'");
 }
 
-// Both images are read in colour (a watermark's alpha channel is dropped).
-Json watermarkJson(const cv::Mat& photo, const cv::Mat& mark, MATCHING_METHOD method) {
-  return Json::object().set("result", overlaySpotter(photo, mark, method));
-}
-
 int runWatermark(const Args& args) {
   const MATCHING_METHOD method = parseMethod(args.value("method").value_or("akaze"));
   const cv::Mat photo = readImage(args.positional[0], cv::IMREAD_COLOR);
-  emit(watermarkJson(photo, readImage(args.positional[1], cv::IMREAD_COLOR), method));
+  emit(inspect::watermarkJson(photo, readImage(args.positional[1], cv::IMREAD_COLOR), method));
   return kExitOk;
-}
-
-// Only when the batch names a watermark (--mark); otherwise the key is left out.
-Json watermarkOnPhoto(Photo& photo, const BatchOptions& options) {
-  if (options.watermark.empty()) return Json();
-  if (options.mark) return watermarkJson(photo.color(), options.mark->color(), METHOD_AKAZE);
-  return watermarkJson(photo.color(), readImage(options.watermark, cv::IMREAD_COLOR), METHOD_AKAZE);
 }
 
 }  // namespace
@@ -53,10 +41,7 @@ Command watermarkCommand() {
           "  $ photoline watermark shoe.jpg logo.png\n  {\"result\": 42}"};
 }
 
-BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }
-
 const CommandRegistration kWatermarkCommand{110, watermarkCommand};
-const CheckRegistration kWatermarkCheck{110, watermarkCheck};
 
 }  // namespace photoline::cli
 #endif

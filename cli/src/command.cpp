@@ -1,4 +1,5 @@
 #include "command.h"
+#include "screen.h"
 
 #include <climits>
 #include <cstring>
@@ -60,6 +61,24 @@ void printUsage(const Command& command) {
 int printVersion() {
   emit(Json::object().set("version", PHOTOLINE_VERSION));
   return kExitOk;
+}
+
+int printVersionLine() {
+  writeStdout("photoline " PHOTOLINE_VERSION "\n");
+  return kExitOk;
+}
+
+const std::vector<ExitCodeMeaning>& exitCodeMeanings() {
+  static const std::vector<ExitCodeMeaning> meanings = {
+      {kExitOk, "done: every input was read and the command ran (a library's own result code is in the JSON as "
+                "\"result\")"},
+      {kExitInputError, "an input could not be read, a check or a write failed, or the installation is "
+                        "incomplete ({\"error\": \"...\", \"path\": \"...\"} on standard output)"},
+      {kExitUsage, "usage error: an unknown option, a bad value or a malformed profile (the reason and the usage "
+                   "on standard error)"},
+      {kExitRulesFailed, "a photo failed its rules (check, prepare or watch with --profile)"},
+  };
+  return meanings;
 }
 
 namespace {
@@ -150,15 +169,30 @@ bool asksForHelp(int argc, char** argv, int first) {
 }
 
 int runCommand(const Command& command, int argc, char** argv, ErrorText errorText) {
+  // The input the command is about, for its error object (as a batch line
+  // names its photo): the first argument after the options.
+  std::optional<std::string> about;
   try {
     const Args args = parseArgs(command, argc, argv, 2);
-    return command.run(args);
+    if (!args.positional.empty()) about = args.positional.front();
+    if (!command.quietLibraries) return command.run(args);
+    ScreenOptions quiet;
+    quiet.command = command.name;
+    quiet.quiet = true;  // no progress line, no summary: one photo's JSON
+    quiet.verbose = args.flag("verbose");
+    quiet.logPath = args.value("log").value_or("");
+    BatchScreen screen(quiet, 1);
+    const int code = command.run(args);
+    screen.finish();
+    return code;
   } catch (const UsageError& e) {
     std::cerr << "photoline " << command.name << ": " << e.what() << "\n";
     printUsage(command);
     return kExitUsage;
   } catch (const std::exception& e) {
-    emit(Json::object().set("error", errorText(command, e)));
+    Json error = Json::object();
+    if (about) error.set("path", *about);
+    emit(error.set("error", errorText(command, e)));
     return kExitInputError;
   }
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "common/input_error.h"
+#include "common/json.h"
 
 namespace photoline::cli {
 
@@ -20,10 +21,16 @@ constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRulesFailed = 3;  // check --profile: some photo failed its rules
 
-// An input that cannot be read or an error reported by a check: exit 1 with {"error": ...}.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// What each exit code means, in the words --help, the man page and the README
+// all give (the README's table is compared with this one by a test).
+struct ExitCodeMeaning {
+  int code;
+  const char* meaning;
 };
+const std::vector<ExitCodeMeaning>& exitCodeMeanings();
+
+// An input that cannot be read or an error reported by a check (InputError,
+// common/input_error.h): exit 1 with {"error": ...}.
 // A malformed command line: exit 2 with the usage on standard error.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -73,46 +80,28 @@ struct Command {
   std::vector<OutputKey> keys = {};  // the keys of one output object, in order
   const char* notes = "";            // what the help says beyond options and keys
   const char* example = "";          // one worked example: a command line and what it prints
+  // Set by the command table for a command that shows no batch screen of its
+  // own: what the libraries print while it runs is kept off standard error
+  // (to --log FILE, or shown with --verbose), as in a batch.
+  bool quietLibraries = false;
 };
 
 // The whole-number text rule of every option: digits with an optional leading
 // '-'; nullopt for anything else (blanks, '+', other characters, overflow).
 std::optional<long long> parseWholeNumber(const std::string& text);
 
-class Photo;
-struct BatchOptions;
-
-// The decoded form a check reads: the batch decodes each form once per photo
-// before the checks that need it run.
-enum class PhotoForm { kColor, kUnchanged };
-
-// One check of `photoline check`: the same keys as its own command. A check
-// that returns a null Json (say, the watermark check without --mark) is left
-// out of the photo's line; one that throws gets {"error": ...} under its key.
-struct BatchCheck {
-  const char* key;
-  Json (*onPhoto)(Photo& photo, const BatchOptions& options);
-  bool serial = false;  // the export keeps module-wide state: never two threads at once
-  PhotoForm form = PhotoForm::kColor;
-};
-
-// A command file registers what it adds with an object of these at namespace
+// A command file registers its command with an object of this at namespace
 // scope, next to the function that makes the entry:
 //   const CommandRegistration kFocusCommand{100, focusCommand};
-//   const CheckRegistration kFocusCheck{60, focusCheck};
 // The order key places a command in `photoline --help` (and the man page, the
-// completion, the schemas) and a check among the keys of a `check` line:
-// smaller keys first, every key used once.
+// completion, the schemas): smaller keys first, every key used once. (The
+// checks of a `check` line register in the check pipeline, PhotoInspect.h.)
 struct CommandRegistration {
   CommandRegistration(int order, Command (*make)());
-};
-struct CheckRegistration {
-  CheckRegistration(int order, BatchCheck (*make)());
 };
 
 // What the registered entries make, by their order keys.
 const std::vector<Command>& commandTable();
-const std::vector<BatchCheck>& batchChecks();
 // The command of that name; null when none is registered.
 const Command* findCommand(const std::string& name);
 
@@ -139,5 +128,7 @@ std::string plainErrorText(const Command& command, const std::exception& error);
 
 // `photoline version`: {"version": "X.Y.Z"}.
 int printVersion();
+// `photoline --version` / `-V`: one line of text, as other tools print it.
+int printVersionLine();
 
 }  // namespace photoline::cli

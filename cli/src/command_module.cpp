@@ -40,7 +40,8 @@ int runCommandLine(int argc, char** argv) {
     writeStdout(mainHelp());
     return kExitOk;
   }
-  if (name == "version" || name == "--version") return printVersion();
+  if (name == "version") return printVersion();
+  if (name == "--version" || name == "-V") return printVersionLine();
   if (name == "schema" && argc >= 3 && !outputSchema(argv[2])) {
     std::cerr << "photoline schema: no schema for '" << argv[2] << "'\n"
               << "Try 'photoline schema' for the commands that have one.\n";

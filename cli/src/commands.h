@@ -1,6 +1,6 @@
 #pragma once
-// What one command file offers the others (and the Python module's batch
-// check). A command itself needs no declaration here: its file registers it.
+// What one command file offers the others. A command itself needs no
+// declaration here: its file registers it.
 #include "cli.h"
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
@@ -10,16 +10,10 @@
 #endif
 
 namespace photoline::cli {
-// The cut-out of one photo into outDir, a folder that exists:
-// {"result": 0, "results": [existing result files]}.
-Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);
 #ifdef PHOTOLINE_HAS_RuleBook
 // check --profile: the profile by name or file (UsageError naming what is
-// wrong), the check options it sets, and the verdict added to a photo's line
-// (true when the photo passes).
+// wrong). The pipeline applies it (applyProfileOptions, addVerdict).
 verdict::Profile loadProfileOption(const std::string& nameOrFile);
-void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options);
-bool addVerdict(Json& line, const verdict::Profile& profile);
 #endif
 #ifdef PHOTOLINE_HAS_BatchReport
 // check --report: the report of the batch's lines in dir; false (said on

@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -125,19 +127,21 @@ std::string mainHelp() {
       "usage: photoline <command> [options] <inputs>\n"
       "       photoline <command> --help     every option and output key of a command\n"
       "       photoline version | man | completion | schema [COMMAND]\n\n" +
-      wrap("Every command prints one JSON object per input on standard output; what the libraries print while "
-           "they run goes to standard error. Exit codes: 0 done (the library's own result is in the JSON), 1 an "
-           "input could not be read or a check failed ({\"error\": \"why\"} on standard output), 2 usage error "
-           "(on standard error), 3 a photo failed its rules (check --profile).",
+      wrap("Every command prints one JSON object per input on standard output (results, and the error object of "
+           "an input that could not be read); standard error carries usage errors, the progress line on a "
+           "terminal and a batch's summary. What the libraries print while they run goes nowhere unless "
+           "--log FILE or --verbose asks for it; -q leaves only errors.",
            0) +
-      "\n\ncommands:\n";
+      "\n\nexit codes:\n";
+  for (const auto& e : exitCodeMeanings()) out += "  " + std::to_string(e.code) + "  " + wrap(e.meaning, 5) + "\n";
+  out += "\ncommands:\n";
   for (const auto& c : commandTable()) {
     std::string name = c.name;
     name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
     out += "  " + name + wrap(c.summary, 20) + "\n";
   }
   out +=
-      "  version           print the version as JSON\n"
+      "  version           print the version as JSON (--version, -V: one line of text)\n"
       "  man               print the manual page photoline(1) (troff)\n"
       "  completion        print the bash completion script\n"
       "  schema [COMMAND]  print the JSON Schema of a command's output (check: the check line)\n";
@@ -161,8 +165,9 @@ std::string commandHelp(const Command& command) {
     std::string keys;
     keyLines(keys, keysOf(command), 0);
     out += keys;
-    out += "  error (string)              " +
-           wrap("instead of the keys above when the input cannot be read or the command fails (exit 1): why",
+    out += "  path (string), error (string)\n                              " +
+           wrap("instead of the keys above when the input cannot be read or the command fails (exit 1): the "
+                "input it is about and why",
                 30) +
            "\n";
   }
@@ -205,9 +210,9 @@ std::string manPage() {
       roff("Each command wraps one library of the photoline suite and prints one JSON object per input on "
            "standard output, on one line; what the libraries print while they run goes to standard error, so "
            "standard output stays pure JSON. `photoline check` runs every check over a batch of photos.") +
-      "\n.SH EXIT STATUS\n.TP\n.B 0\nthe command ran (the library's own result code is in the JSON as "
-      "\"result\")\n.TP\n.B 1\nan input could not be read or a check failed; {\"error\": \"why\"} on standard "
-      "output\n.TP\n.B 2\na usage error; the usage on standard error\n.SH COMMANDS\n";
+      "\n.SH EXIT STATUS\n";
+  for (const auto& e : exitCodeMeanings()) out += ".TP\n.B " + std::to_string(e.code) + "\n" + roff(e.meaning) + "\n";
+  out += ".SH COMMANDS\n";
   for (const auto& c : commandTable()) {
     out += ".SS \"photoline " + roff(c.name) + " " + roff(c.usage) + "\"\n" + roff(c.summary) + ".\n";
     if (*c.notes) {
@@ -234,9 +239,47 @@ std::string manPage() {
   return out;
 }
 
+namespace {
+
+// What completes an option's value, from the words of its value name:
+// "jsonl|csv" its words, "1..4|auto|none" 1 2 3 4 auto none, "NAME|FILE" of
+// --profile the profile names and files; a name in capitals (FILE, DIR, OUT)
+// stands for a file.
+struct CompletionWords {
+  std::string words;
+  bool profiles = false;
+  bool files = false;
+};
+
+CompletionWords completionWords(const OptionSpec& o) {
+  CompletionWords w;
+  std::string token;
+  std::istringstream parts(o.valueName);
+  while (std::getline(parts, token, '|')) {
+    const bool placeholder = !token.empty() && std::isupper(static_cast<unsigned char>(token[0]));
+    const auto dots = token.find("..");
+    if (placeholder) {
+      if (token == "NAME" && o.name == "profile") w.profiles = true;
+      else w.files = true;
+    } else if (dots != std::string::npos && dots > 0 && std::isdigit(static_cast<unsigned char>(token[0]))) {
+      const int from = std::atoi(token.c_str()), to = std::atoi(token.c_str() + dots + 2);
+      for (int i = from; i <= to && i - from < 100; ++i) w.words += std::to_string(i) + " ";
+    } else if (!token.empty()) {
+      w.words += token + " ";
+    }
+  }
+  if (!w.words.empty() || w.profiles) return w;
+  return CompletionWords{};  // a placeholder alone: files, the case's default below
+}
+
+}  // namespace
+
 std::string bashCompletion() {
   std::string out =
       "# bash completion for photoline, made from its command table (photoline completion)\n"
+      "_photoline_profiles() {\n"
+      "  \"${COMP_WORDS[0]}\" profiles 2>/dev/null | sed -n 's/^{\"name\": \"\\([^\"]*\\)\".*/\\1/p'\n"
+      "}\n"
       "_photoline() {\n"
       "  local cur prev cmd\n"
       "  cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
@@ -263,24 +306,25 @@ std::string bashCompletion() {
     out += "    " + std::string(c.name) + ")\n";
     if (!valued.empty()) {
       out += "      case \"$prev\" in " + valued + ")\n";
-      // A value that names a method or format: its words; otherwise a file.
-      bool words = false;
+      // A value that names a method, format or variant: its words; a profile:
+      // the built-in names and files; anything else: a file.
       for (const auto& o : c.options) {
-        const std::string v = o.valueName;
-        if (o.takesValue && v.find('|') != std::string::npos) {
-          std::string list = v;
-          for (auto& ch : list)
-            if (ch == '|') ch = ' ';
-          out += "        [ \"$prev\" = --" + o.name + " ] && { COMPREPLY=($(compgen -W \"" + list +
-                 "\" -- \"$cur\")); return; };\n";
-          words = true;
-        }
+        if (!o.takesValue) continue;
+        const CompletionWords w = completionWords(o);
+        if (w.words.empty() && !w.profiles) continue;
+        std::string reply = "COMPREPLY=($(compgen -W \"" + w.words + (w.profiles ? "$(_photoline_profiles)" : "") +
+                            "\" -- \"$cur\")";
+        if (w.files) reply += " $(compgen -f -- \"$cur\")";
+        reply += ")";
+        out += "        [ \"$prev\" = --" + o.name + " ] && { " + reply + "; return; };\n";
       }
-      (void)words;
       out += "        COMPREPLY=($(compgen -f -- \"$cur\")); return;;\n      esac\n";
     }
-    out += "      if [[ \"$cur\" == -* ]]; then COMPREPLY=($(compgen -W \"" + options +
-           "--help\" -- \"$cur\")); return; fi;;\n";
+    out += "      if [[ \"$cur\" == -* ]]; then COMPREPLY=($(compgen -W \"" + options + "--help\" -- \"$cur\")); return; fi";
+    // `photoline profiles NAME|FILE`: the built-in names and files.
+    if (std::strcmp(c.name, "profiles") == 0)
+      out += "\n      COMPREPLY=($(compgen -W \"$(_photoline_profiles)\" -- \"$cur\") $(compgen -f -- \"$cur\")); return";
+    out += ";;\n";
   }
   out +=
       "    schema|help) COMPREPLY=($(compgen -W \"";
@@ -344,7 +388,9 @@ Schema objectSchema(const std::vector<OutputKey>& keys) {
 
 const Schema& errorSchema() {
   static const Schema s{{"type", "object"},
-                        {"properties", {{"error", {{"type", "string"}, {"description", "why the command failed"}}}}},
+                        {"properties",
+                         {{"path", {{"type", "string"}, {"description", "the input the error is about"}}},
+                          {"error", {{"type", "string"}, {"description", "why the command failed"}}}}},
                         {"required", {"error"}},
                         {"additionalProperties", false}};
   return s;

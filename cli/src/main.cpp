@@ -73,12 +73,15 @@ int runCommandModule(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2) {
-    const bool version = std::strcmp(argv[1], "version") == 0 || std::strcmp(argv[1], "--version") == 0;
+    const bool version = std::strcmp(argv[1], "version") == 0;
+    const bool versionLine = std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0;
     // The commands linked into this program; their --help is the module's.
-    const Command* command = version ? nullptr : findCommand(argv[1]);
-    if (version || (command != nullptr && !asksForHelp(argc, argv, 2))) {
-      return withStandardOutput(
-          [&] { return version ? printVersion() : runCommand(*command, argc, argv, plainErrorText); });
+    const Command* command = version || versionLine ? nullptr : findCommand(argv[1]);
+    if (version || versionLine || (command != nullptr && !asksForHelp(argc, argv, 2))) {
+      return withStandardOutput([&] {
+        if (versionLine) return printVersionLine();
+        return version ? printVersion() : runCommand(*command, argc, argv, plainErrorText);
+      });
     }
   }
   return runCommandModule(argc, argv);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "command.h"
-#include "reasons.h"
+#include "common/reasons.h"
 #include "output.h"
 
 namespace photoline::cli {
@@ -141,6 +141,37 @@ struct BatchScreen::State {
 };
 
 namespace {
+
+bool onTerminalNow(const BatchScreen::State& s);
+
+// "2 photos", "1 photo".
+std::string counted(std::size_t n, const std::string& plural) {
+  std::string noun = plural;
+  if (n == 1 && noun.size() > 1 && noun.back() == 's') noun.pop_back();
+  return std::to_string(n) + " " + noun;
+}
+
+}  // namespace
+
+std::string summaryLine(const ScreenOptions& options, std::size_t done, std::size_t unreadable, std::size_t failed,
+                        const std::string& extra, double seconds, bool textHidden) {
+  std::string line = "photoline " + options.command + ": " + counted(done, options.noun) + extra;
+  if (unreadable > 0) line += ", " + std::to_string(unreadable) + " unreadable";
+  if (failed > 0) line += ", " + counted(failed, "check errors");
+  char timing[96];
+  std::snprintf(timing, sizeof timing, ", %.1f s", seconds);
+  char rate[64];
+  std::snprintf(rate, sizeof rate, ", %.2f/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+  // The line fits 100 columns: the hint, the rate and the time go first when it would not.
+  constexpr std::size_t kColumns = 100;
+  if (line.size() + std::strlen(timing) <= kColumns) line += timing;
+  if (line.size() + std::strlen(rate) <= kColumns) line += rate;
+  const std::string hint = " (library text hidden: see --log, --verbose)";
+  if (textHidden && line.size() + hint.size() <= kColumns) line += hint;
+  return line;
+}
+
+namespace {
 std::mutex gActiveMutex;
 BatchScreen::State* gActive = nullptr;
 }  // namespace
@@ -170,9 +201,9 @@ BatchScreen::BatchScreen(const ScreenOptions& options, std::size_t total) : stat
     }
     sink = s.logFd;
   } else {
-    // Through a pipe in every other case: on a terminal to keep the text off
-    // it, otherwise so that the summary starts on a line of its own.
-    s.passThrough = !onTerminal && !options.verbose;
+    // Through a pipe in every other case: with --verbose forwarded in whole
+    // lines, otherwise dropped, whether standard error is a terminal or not.
+    s.passThrough = false;
     int fds[2], stop[2];
     if (::pipe2(fds, O_CLOEXEC) == 0) {
       if (::pipe2(stop, O_CLOEXEC) == 0) {
@@ -248,18 +279,27 @@ void BatchScreen::finish(const std::string& extra) {
   if (s.lastByte != '\n') writeAll(s.terminal, "\n");
   if (!s.options.quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - s.start).count();
-    char timing[96];
-    std::snprintf(timing, sizeof timing, ", %.1f s, %.2f %s/s", seconds,
-                  seconds > 0 ? static_cast<double>(s.done) / seconds : 0.0, s.options.noun.c_str());
-    std::string line = "photoline " + s.options.command + ": " + std::to_string(s.done) + " " + s.options.noun +
-                       ", " + std::to_string(s.unreadable) + " unreadable, " + std::to_string(s.failed) +
-                       " with a failed check" + extra + timing;
-    if (s.hiddenBytes > 0) line += " (library messages hidden: --log FILE keeps them, --verbose shows them)";
+    const std::string line =
+        summaryLine(s.options, s.done, s.unreadable, s.failed, extra, seconds, s.hiddenBytes > 0 && onTerminalNow(s));
     writeAll(s.terminal, line + "\n");
+    const std::size_t skipped = s.options.skipped.size();
+    if (skipped > 0) {
+      if (s.options.verbose) {
+        for (const auto& file : s.options.skipped)
+          writeAll(s.terminal, "photoline " + s.options.command + ": skipped " + file + ": not a photo photoline reads\n");
+      }
+      writeAll(s.terminal, "photoline " + s.options.command + ": " + std::to_string(skipped) +
+                               (skipped == 1 ? " file" : " files") + " skipped: not photos photoline reads" +
+                               (s.options.verbose ? "" : "; --verbose lists them") + "\n");
+    }
   }
   if (s.terminal != STDERR_FILENO) ::close(s.terminal);
   s.terminal = STDERR_FILENO;
 }
+
+namespace {
+bool onTerminalNow(const BatchScreen::State& s) { return ::isatty(s.terminal) == 1; }
+}  // namespace
 
 BatchScreen::~BatchScreen() {
   if (!state_->finished) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace photoline::cli {
 
@@ -18,15 +19,23 @@ struct ScreenOptions {
   std::string logPath;            // --log FILE: the libraries' text goes there
   bool verbose = false;           // --verbose: the libraries' text is shown on standard error
   bool quiet = false;             // --quiet: no progress line, no summary
+  // Files a folder walk left out (not photos photoline reads): counted after
+  // the summary, listed with --verbose.
+  std::vector<std::string> skipped;
 };
+
+// The summary line of a batch, at most 100 columns: "photoline check: 40
+// photos, 36 passed, 4 failed, 1 unreadable, 2 check errors, 21.4 s, 1.87/s"
+// (zero counts left out; extra is what the command adds after the count).
+std::string summaryLine(const ScreenOptions& options, std::size_t done, std::size_t unreadable, std::size_t failed,
+                        const std::string& extra, double seconds, bool textHidden);
 
 // Where the libraries' text goes while a batch runs:
 // - with --log FILE: into FILE (created or truncated);
 // - with --verbose: to standard error, whole lines, the progress line cleared
 //   before each and redrawn after it;
-// - on a terminal: nowhere (the summary says so when there was any);
-// - otherwise (standard error is a file or a pipe): to standard error, as
-//   every other command does.
+// - otherwise nowhere, whether standard error is a terminal, a file or a
+//   pipe (on a terminal the summary says so when there was any).
 // The progress line (done/total, rate, time left, items with errors) is shown
 // only when standard error is a terminal and --quiet is not given. The summary
 // goes to standard error unless --quiet is given.

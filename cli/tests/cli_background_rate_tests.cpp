@@ -23,7 +23,7 @@ cv::Mat twoColorImage() {
   return img;
 }
 
-float rateOf(const photoline::cli::Json& j) { return static_cast<float>(j["rate"].asDouble()); }
+float rateOf(const photoline::Json& j) { return static_cast<float>(j["rate"].asDouble()); }
 
 TEST(CliBackgroundRate, FoundAndDefinedColor) {
   ScratchDir dir;

@@ -6,10 +6,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "check_line.h"
+#include "PhotoInspect/PhotoInspect.h"
 #include "cli_test_support.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::runCli;
 using photoline::testkit::ScratchDir;
 
@@ -68,10 +68,10 @@ TEST(Check, BatchKeepsOpenCvOnTheWorkersThreadsAndPutsTheSettingBack) {
   const std::vector<std::string> paths = drawBatch(dir);
   const int before = cv::getNumThreads();
   cv::setNumThreads(3);
-  photoline::cli::CheckBatch batch;
+  photoline::inspect::CheckBatch batch;
   batch.jobs = 2;
   std::vector<int> during;
-  photoline::cli::checkPhotos(paths, batch, [&](std::size_t, Json&, bool) { during.push_back(cv::getNumThreads()); });
+  photoline::inspect::checkPhotos(paths, batch, [&](std::size_t, Json&, bool) { during.push_back(cv::getNumThreads()); });
   EXPECT_EQ(during, std::vector<int>(paths.size(), 1));
   EXPECT_EQ(cv::getNumThreads(), 3);
   cv::setNumThreads(before);
@@ -107,9 +107,12 @@ TEST(Check, EveryCheckUnderItsKeyInOrder) {
   const Json line = run.json();
   std::vector<std::string> keys;
   for (const auto& member : line.members()) keys.push_back(member.first);
-  const std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
-                                          "bagMargins", "focus",      "border",          "exposure", "skin",
-                                          "info",       "watermark"};
+  std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
+                                    "bagMargins", "focus",      "border",          "exposure", "skin",
+                                    "info",       "watermark"};
+#ifdef PHOTOLINE_HAS_ListingMeasures
+  expected.insert(expected.end() - 1, "listing");
+#endif
   EXPECT_EQ(keys, expected) << line.dump();
 }
 #endif

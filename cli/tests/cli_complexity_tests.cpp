@@ -23,7 +23,7 @@ std::string drawnProduct(const ScratchDir& dir) {
 
 TEST(CliComplexity, ScoreOfAProductAndNullWithoutOne) {
   ScratchDir dir;
-  const auto product = runCli({"complexity", drawnProduct(dir)});
+  const auto product = runCli({"complexity", "--verbose", drawnProduct(dir)});
   ASSERT_EQ(product.exitCode, 0) << product.err;
   // Only the JSON line on standard output; the library's diagnostics go elsewhere.
   ASSERT_EQ(product.lines().size(), 1u) << product.out;

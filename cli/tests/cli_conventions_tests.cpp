@@ -12,7 +12,7 @@
 #include "cli_test_support.h"
 #include "product_shots.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;
 using photoline::testkit::ScratchDir;
@@ -62,6 +62,9 @@ std::vector<Command> builtCommands() {
 #ifdef PHOTOLINE_HAS_PictureFacts
   commands.push_back({"info", "info", {}, {}});
   commands.push_back({"profile", "", {}, {}});
+#endif
+#ifdef PHOTOLINE_HAS_ListingMeasures
+  commands.push_back({"listing", "listing", {}, {}});
 #endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
   commands.push_back({"watermark", "watermark", {}, {kMark}});

@@ -29,7 +29,7 @@ TEST(CutoutCommand, FourResultsListedAndWritten) {
   ScratchDir dir;
   const std::string photo = drawProduct(dir, "toy.png");
   const std::string out = dir.file("cut");  // made by the command
-  const auto run = runCli({"cutout", photo, out});
+  const auto run = runCli({"cutout", "--verbose", photo, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
   EXPECT_EQ(j["result"].asInt(), 0);
@@ -39,7 +39,7 @@ TEST(CutoutCommand, FourResultsListedAndWritten) {
     EXPECT_EQ(path, out + "/result" + std::to_string(v + 1) + "_toy.png");
     EXPECT_EQ(cv::imread(path).size(), cv::Size(240, 180));
   }
-  EXPECT_NE(run.err.find("Contour size"), std::string::npos);  // library diagnostics go to stderr
+  EXPECT_NE(run.err.find("Contour size"), std::string::npos);  // library diagnostics go to stderr with --verbose
 
   const auto options = runCli({"cutout", photo, dir.file("opt"), "--grey-patches", "--border-mode"});
   EXPECT_EQ(options.exitCode, 0) << options.err;
@@ -82,3 +82,65 @@ TEST(CutoutCommand, BatchGivesEveryPhotoItsOwnFolder) {
 }
 
 #endif  // PHOTOLINE_HAS_SceneLift
+
+#ifdef PHOTOLINE_HAS_StudioLift
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "cli_test_support.h"
+
+namespace {
+
+using photoline::testkit::runCli;
+using photoline::testkit::ScratchDir;
+
+TEST(CutoutCommand, StudioEngineWritesTheProductOnWhiteAndItsAlpha) {
+  ScratchDir dir;
+  cv::Mat shot(300, 400, CV_8UC3, cv::Scalar(214, 214, 214));
+  cv::rectangle(shot, cv::Rect(150, 80, 100, 150), cv::Scalar(30, 80, 190), cv::FILLED);
+  const std::string photo = dir.file("mug.png");
+  cv::imwrite(photo, shot);
+  const std::string out = dir.file("cut");
+  const auto run = runCli({"cutout", photo, out, "--engine", "studio"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto j = run.json();
+  EXPECT_EQ(j["engine"].asString(), "studio");
+  EXPECT_TRUE(j["found"].asBool());
+  EXPECT_TRUE(j["reason"].isNull());
+  EXPECT_FALSE(j["touchesEdge"].asBool());
+  EXPECT_EQ(j["backdrop"]["g"].asInt(), 214);
+  EXPECT_EQ(j["product"]["x"].asInt(), 150);
+  EXPECT_EQ(j["product"]["width"].asInt(), 100);
+  ASSERT_EQ(j["results"].size(), 1u);
+  EXPECT_EQ(j["results"][0].asString(), out + "/studio_mug.png");
+  const cv::Mat onWhite = cv::imread(j["results"][0].asString(), cv::IMREAD_COLOR);
+  EXPECT_EQ(onWhite.at<cv::Vec3b>(10, 10), cv::Vec3b(255, 255, 255));
+  EXPECT_EQ(onWhite.at<cv::Vec3b>(150, 200), cv::Vec3b(30, 80, 190));
+  EXPECT_EQ(j["alpha"].asString(), out + "/studio_alpha_mug.png");
+  const cv::Mat alpha = cv::imread(j["alpha"].asString(), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(alpha.type(), CV_8UC1);
+  EXPECT_EQ(alpha.at<uchar>(150, 200), 255);
+  EXPECT_EQ(alpha.at<uchar>(10, 10), 0);
+  EXPECT_FALSE(std::filesystem::exists(out + "/zukOut.bmp")) << "no classic scratch files";
+
+  const std::string blank = dir.file("blank.png");
+  cv::imwrite(blank, cv::Mat(200, 200, CV_8UC3, cv::Scalar(240, 240, 240)));
+  const auto none = runCli({"cutout", blank, dir.file("none"), "--engine", "studio", "--keep-shadow"});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_FALSE(none.json()["found"].asBool());
+  EXPECT_EQ(none.json()["reason"].asString(), "no product departs from the backdrop");
+  EXPECT_EQ(none.json()["results"].size(), 0u);
+  EXPECT_TRUE(none.json()["alpha"].isNull());
+
+  EXPECT_EQ(runCli({"cutout", photo, out, "--engine", "magic"}).exitCode, 2);
+  EXPECT_EQ(runCli({"cutout", photo, out, "--keep-shadow"}).exitCode, 2);
+}
+
+}  // namespace
+
+#endif  // PHOTOLINE_HAS_StudioLift

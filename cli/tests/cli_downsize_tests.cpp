@@ -43,7 +43,7 @@ TEST(CliDownsize, RefusalsAndErrors) {
   cv::imwrite(in, cv::Mat(40, 60, CV_8UC3, cv::Scalar(1, 2, 3)));
   const std::string out = dir.file("out.png");
 
-  const auto refused = runCli({"downsize", in, out, "--max-side", "120"});
+  const auto refused = runCli({"downsize", "--verbose", in, out, "--max-side", "120"});
   EXPECT_EQ(refused.exitCode, 0);
   EXPECT_EQ(refused.json()["result"].asInt(), -2);
   EXPECT_NE(refused.err.find("Only support for downsampling"), std::string::npos);

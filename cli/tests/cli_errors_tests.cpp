@@ -60,7 +60,8 @@ TEST(Errors, WhyAFileIsNoPhotoInTheSameWordsForEveryCommand) {
       const std::string path = dir.file(c.file);
       const auto run = runCli({command, path});
       EXPECT_EQ(run.exitCode, 1) << command << " " << c.file;
-      EXPECT_EQ(run.out, "{\"error\": \"cannot read " + path + ": " + c.reason + "\"}\n") << command;
+      EXPECT_EQ(run.out, "{\"path\": \"" + path + "\", \"error\": \"cannot read " + path + ": " + c.reason + "\"}\n")
+          << command;
     }
   }
   // The batch says the same under the photo's path.
@@ -72,9 +73,9 @@ TEST(Errors, WhyAFileIsNoPhotoInTheSameWordsForEveryCommand) {
 }
 
 TEST(Errors, SystemReasonsAndLayouts) {
-  using photoline::cli::layoutError;
-  using photoline::cli::layoutOf;
-  using photoline::cli::reasonForErrno;
+  using photoline::inspect::layoutError;
+  using photoline::inspect::layoutOf;
+  using photoline::reasonForErrno;
   EXPECT_EQ(reasonForErrno(ENOENT), "no such file");
   EXPECT_EQ(reasonForErrno(EACCES), "permission denied");
   EXPECT_EQ(reasonForErrno(EISDIR), "is a folder");
@@ -82,8 +83,8 @@ TEST(Errors, SystemReasonsAndLayouts) {
   EXPECT_EQ(layoutOf(cv::Mat(2, 2, CV_8UC4)), "8-bit colour with alpha");
   EXPECT_EQ(layoutOf(cv::Mat(2, 2, CV_32FC3)), "32-bit float colour");
   EXPECT_EQ(layoutError("border", "16-bit grey"), "16-bit grey photos are not supported by border");
-  EXPECT_EQ(photoline::cli::sniffFormat("\x89PNG\r\n\x1a\n...."), "PNG");
-  EXPECT_EQ(photoline::cli::sniffFormat("P6\n2 2\n255\n"), "PNM");
+  EXPECT_EQ(photoline::sniffFormat("\x89PNG\r\n\x1a\n...."), "PNG");
+  EXPECT_EQ(photoline::sniffFormat("P6\n2 2\n255\n"), "PNM");
 }
 
 TEST(Errors, PermissionDeniedWhereTheUserCannotRead) {
@@ -134,7 +135,7 @@ TEST(Errors, AnOpenCvErrorNamesThePhotosLayout) {
   cv::imwrite(dir.file("tiny.png"), cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)));
   const auto line = runCli({"check", dir.file("tiny.png")}).json();
   for (const auto& member : line.members()) {
-    if (member.second.kind() != photoline::cli::Json::Kind::Object || !member.second.has("error")) continue;
+    if (member.second.kind() != photoline::Json::Kind::Object || !member.second.has("error")) continue;
     const std::string error = member.second["error"].asString();
     EXPECT_EQ(error.find("OpenCV("), std::string::npos) << member.first << ": " << error;
     EXPECT_EQ(error.find("assert"), std::string::npos) << member.first << ": " << error;

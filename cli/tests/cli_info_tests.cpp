@@ -26,10 +26,17 @@ TEST(CliInfo, EveryFieldOfTheRecordInOrder) {
 }
 
 TEST(CliInfo, GuessDebugLinesStayOffTheJsonOutput) {
-  const auto run = runCli({"info", samplePath("text_defocus.jpg")});
+  const auto run = runCli({"info", "--verbose", samplePath("text_defocus.jpg")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.json()["profile"]["name"].asString(), "sRGB IEC61966-2.1");
   EXPECT_NE(run.err.find("LINE-> [EXIF] ColorSpace"), std::string::npos) << run.err;
+  // Without --verbose the guess's lines go nowhere; --log keeps them.
+  photoline::testkit::ScratchDir dir;
+  const auto quiet = runCli({"info", samplePath("text_defocus.jpg"), "--log", dir.file("info.log")});
+  EXPECT_EQ(quiet.out, run.out);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_NE(photoline::testkit::readFile(dir.file("info.log")).find("LINE-> [EXIF] ColorSpace"), std::string::npos);
+  EXPECT_EQ(runCli({"info", samplePath("text_defocus.jpg")}).err, "");
 }
 
 TEST(CliInfo, ProfileNameAlone) {

@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli_test_support.h"
-#include "inputs.h"
+#include "PhotoInspect/PhotoInspect.h"
 
 using photoline::testkit::runCli;
 using photoline::testkit::runInTerminal;
@@ -35,7 +35,7 @@ std::string drawShoot(const ScratchDir& dir) {
 }  // namespace
 
 TEST(Inputs, SplitListByLinesOrNul) {
-  using photoline::cli::splitList;
+  using photoline::inspect::splitList;
   EXPECT_EQ(splitList("a.jpg\r\nb c.png\n\nd.jpg", false), (std::vector<std::string>{"a.jpg", "b c.png", "d.jpg"}));
   EXPECT_EQ(splitList(std::string("a\nb.jpg\0c.jpg\0", 14), true), (std::vector<std::string>{"a\nb.jpg", "c.jpg"}));
   EXPECT_TRUE(splitList("\n\n", false).empty());

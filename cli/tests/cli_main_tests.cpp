@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "cli_test_support.h"
+#include <fstream>
+#include <sstream>
 
-using photoline::cli::Json;
+#include "cli_test_support.h"
+#include "command.h"
+
+using photoline::Json;
 using photoline::testkit::runCli;
 
 TEST(Cli, HelpVersionAndUnknownCommand) {
@@ -21,6 +25,43 @@ TEST(Cli, HelpVersionAndUnknownCommand) {
   EXPECT_NE(nonsense.err.find("unknown command 'nonsense'"), std::string::npos);
 
   EXPECT_EQ(runCli({}).exitCode, 2);
+
+  // --version and -V print one line of text, as other tools do; `version` stays JSON.
+  for (const char* flag : {"--version", "-V"}) {
+    const auto line = runCli({flag});
+    EXPECT_EQ(line.exitCode, 0) << flag;
+    EXPECT_EQ(line.out, "photoline " + version.json()["version"].asString() + "\n") << flag;
+  }
+}
+
+// The exit codes are stated once: --help, the man page and the README's table
+// all give the same codes with the same meanings.
+TEST(Cli, ExitCodesAreOneTable) {
+  const auto& meanings = photoline::cli::exitCodeMeanings();
+  ASSERT_EQ(meanings.size(), 4u);
+  const std::string help = runCli({"--help"}).out;
+  const std::string man = runCli({"man"}).out;
+  std::ifstream readmeFile(std::string(PHOTOLINE_SAMPLES) + "/../README.md");
+  std::stringstream readme;
+  readme << readmeFile.rdbuf();
+  const std::string text = readme.str();
+  const auto begin = text.find("<!-- exit-codes");
+  const auto end = text.find("<!-- /exit-codes -->");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string table = text.substr(begin, end - begin);
+  auto squeeze = [](const std::string& s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ' && c != '\n' && c != '\\') out += c;
+    return out;
+  };
+  for (const auto& e : meanings) {
+    const std::string code = std::to_string(e.code);
+    EXPECT_NE(table.find("| " + code + " | " + e.meaning + " |"), std::string::npos) << "README, exit " << code;
+    EXPECT_NE(squeeze(help).find(squeeze(code + "  " + e.meaning)), std::string::npos) << "--help, exit " << code;
+    EXPECT_NE(squeeze(man).find(squeeze(".B " + code + e.meaning)), std::string::npos) << "man, exit " << code;
+  }
 }
 
 TEST(Json, DumpAndParseRoundTrip) {

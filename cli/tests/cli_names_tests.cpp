@@ -11,7 +11,7 @@
 #include "cli_test_support.h"
 #include "common/paths.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::runCli;
 using photoline::testkit::ScratchDir;
 

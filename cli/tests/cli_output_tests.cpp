@@ -12,7 +12,7 @@
 #include "cli.h"
 #include "cli_test_support.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::readFile;
 using photoline::testkit::runCli;
 using photoline::testkit::samplePath;
@@ -123,6 +123,28 @@ TEST(Output, CheckAsCsvHasOneHeaderAndOneRowPerPhoto) {
       << rows[2];
 }
 #endif
+
+// What the completion offers where a user presses Tab: the built-in profile
+// names (and files) after --profile and `profiles`, the variants, the formats;
+// never the placeholders of the usage.
+TEST(Output, CompletionOffersProfileNamesVariantsAndWords) {
+  ScratchDir dir;
+  std::ofstream(dir.file("completion.bash")) << readFile(kShare + "/bash-completion/completions/photoline");
+  std::ofstream(dir.file("mine.json")) << "{}";
+  auto offered = [&](const std::string& words) {
+    const std::string script = "cd '" + dir.path() + "' && source ./completion.bash && COMP_WORDS=('" +
+                               std::string(PHOTOLINE_PROGRAM) + "' " + words +
+                               ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _photoline && "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '";
+    return photoline::testkit::runCaptured({"bash", "-c", script}).out;
+  };
+  EXPECT_EQ(offered("check --profile ''"), "catalogue-plain completion.bash marketplace-main mine.json ");
+  EXPECT_EQ(offered("check --profile m"), "marketplace-main mine.json ");
+  EXPECT_EQ(offered("profiles ''"), "catalogue-plain completion.bash marketplace-main mine.json ");
+  EXPECT_EQ(offered("prepare --variant ''"), "1 2 3 4 auto none ");
+  EXPECT_EQ(offered("check --format ''"), "csv jsonl ");
+  EXPECT_EQ(offered("check --profile marketplace-main --fo"), "--format ");
+}
 
 TEST(Output, ManPageCompletionAndHelpCoverTheCommandTable) {
   const std::string man = readFile(kShare + "/man/man1/photoline.1");

@@ -9,7 +9,7 @@
 #include "cli_test_support.h"
 #include "product_shots.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::drawProductShot;
 using photoline::testkit::ProductShot;
 using photoline::testkit::runCli;
@@ -68,7 +68,7 @@ TEST(CliCheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
   // Each failure says what was measured against which limit.
   const Json& grey = lines[1]["verdict"]["failed"][0];
   EXPECT_EQ(grey["value"].asDouble(), 0.0);
-  EXPECT_EQ(grey["limit"].asDouble(), 0.2);
+  EXPECT_EQ(grey["limit"].asDouble(), 0.7);
   EXPECT_FALSE(grey["reason"].asString().empty());
   EXPECT_LT(lines[2]["verdict"]["failed"][0]["value"].asDouble(), 0.6);
   EXPECT_EQ(lines[4]["verdict"]["failed"][0]["value"].asInt(), 480);

@@ -13,7 +13,7 @@
 #include "cli_test_support.h"
 #include "product_shots.h"
 
-using photoline::cli::Json;
+using photoline::Json;
 using photoline::testkit::drawProductShot;
 using photoline::testkit::ProductShot;
 using photoline::testkit::readFile;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/temp_file.h"
-#include "json.h"
+#include "common/json.h"
 #include "test_support.h"
 
 namespace photoline::testkit {
@@ -19,21 +19,21 @@ struct CliRun {
   std::string out;  // standard output: the JSON lines
   std::string err;  // standard error: usage and library diagnostics
   // Standard output parsed line by line.
-  std::vector<cli::Json> lines() const {
-    std::vector<cli::Json> result;
+  std::vector<Json> lines() const {
+    std::vector<Json> result;
     std::size_t start = 0;
     while (start < out.size()) {
       std::size_t end = out.find('\n', start);
       if (end == std::string::npos) end = out.size();
-      if (end > start) result.push_back(cli::Json::parse(out.substr(start, end - start)));
+      if (end > start) result.push_back(Json::parse(out.substr(start, end - start)));
       start = end + 1;
     }
     return result;
   }
   // The single JSON object of a one-input command.
-  cli::Json json() const {
+  Json json() const {
     const auto all = lines();
-    return all.size() == 1 ? all[0] : cli::Json();
+    return all.size() == 1 ? all[0] : Json();
   }
 };
 

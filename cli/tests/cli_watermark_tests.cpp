@@ -38,7 +38,7 @@ TEST(CliWatermark, AkazeCountsAndOrbMethodsReportOnStandardError) {
   EXPECT_GE(akaze.json()["result"].asInt(), 30) << akaze.out;
   EXPECT_EQ(runCli({"watermark", samplePath("rocket.jpg"), m.mark, "--method", "akaze"}).json()["result"].asInt() < 5, true);
 
-  const auto orb = runCli({"watermark", m.photo, m.mark, "--method", "orb"});
+  const auto orb = runCli({"watermark", m.photo, m.mark, "--method", "orb", "-v"});
   EXPECT_EQ(orb.out, "{\"result\": 0}\n");
   EXPECT_NE(orb.err.find("-- Max dist : "), std::string::npos) << orb.err;
   EXPECT_EQ(runCli({"watermark", m.photo, m.mark, "--method=fast-orb"}).json()["result"].asInt(), 0);

@@ -207,7 +207,7 @@ TEST(CliWrites, AHungHelperProgramIsStoppedAtItsDeadline) {
   std::fputs("#!/bin/sh\nexec sleep 600\n", f);
   std::fclose(f);
   fs::permissions(fake, fs::perms::owner_all);
-  const auto run = runCliTo({"cutout", drawPhoto(dir, "photo.png"), dir.file("out")}, "",
+  const auto run = runCliTo({"cutout", "--verbose", drawPhoto(dir, "photo.png"), dir.file("out")}, "",
                             {{"PATH", photoline::testkit::pathWithFirst(dir.file("bin"))},
                              {"PHOTOLINE_PROGRAM_TIMEOUT", "1"}});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -10,6 +10,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <sched.h>
+#include "common/cpus.h"
 #include "common/display.h"
 #include "common/flatten_alpha.h"
 #include "common/paths.h"
@@ -340,4 +342,40 @@ TEST(ImreadOrEmpty, DicomFilesAreNotReadAndHeadersOutOfRangeReadAsEmpty) {
   ASSERT_TRUE(testkit::writeBytes(dir.file("huge.bmp"), testkit::hugeHeaderBmp()));
   EXPECT_TRUE(imreadOrEmpty(dir.file("huge.bmp"), cv::IMREAD_COLOR, &why).empty());
   EXPECT_NE(why.find("CV_IO_MAX_IMAGE_PIXELS"), std::string::npos) << why;
+}
+
+// The batch's default job count: the CPUs the process may use, never the
+// machine's core count when an affinity mask or a CPU quota says less.
+TEST(UsableCpus, AffinityAndQuota) {
+  struct Case {
+    unsigned affinity, hardware;
+    long long quota, period;
+    unsigned expected;
+  } cases[] = {
+      {0, 8, -1, 0, 8},          // no mask known: the machine's count
+      {1, 15, -1, 0, 1},         // taskset -c 0
+      {12, 15, 200000, 100000, 2},  // a quota of two CPUs
+      {12, 15, 150000, 100000, 2},  // 1.5 CPUs: two workers
+      {4, 15, 50000, 100000, 1},    // half a CPU: still one
+      {2, 15, 800000, 100000, 2},   // a quota above the mask: the mask
+      {0, 0, -1, 0, 1},             // nothing known: one
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(photoline::usableCpusFrom(c.affinity, c.hardware, c.quota, c.period), c.expected)
+        << c.affinity << " " << c.quota << "/" << c.period;
+
+  // Under a one-CPU affinity mask the process itself counts one.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned underMask = photoline::usableCpus();
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(underMask, 1u);
 }

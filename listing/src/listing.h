@@ -9,6 +9,9 @@ cv::Mat colourPhoto(const cv::Mat& image);
 
 // Stages, each filling its own section.
 ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input);
+// The product from the studio cut-out; found is false when the cut-out found
+// none or fits the backdrop too poorly to be trusted.
+ProductFacts studioProduct(const cv::Mat& bgr);
 BackdropFacts measureBackdrop(const cv::Mat& bgr, const ProductFacts& product, const FrameFacts& frame,
                               const ListingInput& input);
 std::string backdropSummary(const BackdropFacts& backdrop);

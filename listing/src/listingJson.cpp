@@ -13,7 +13,10 @@ double rounded(double value, double step) {
   return std::round(value * per) / per;
 }
 
-Json triple(const double v[3], double step) { return Json::array({rounded(v[0], step), rounded(v[1], step), rounded(v[2], step)}); }
+// R, G, B as an object.
+Json triple(const double v[3], double step) {
+  return Json{{"R", rounded(v[0], step)}, {"G", rounded(v[1], step)}, {"B", rounded(v[2], step)}};
+}
 
 }  // namespace
 

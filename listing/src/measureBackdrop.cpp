@@ -1,11 +1,12 @@
 // The backdrop: every pixel outside the product (widened a little so that its
 // soft edge stays out), the frame and, where the profile allows one, the
-// contact shadow. Read at full resolution (every pixel up to a few million,
-// then a regular grid of them) so that shares of exact values hold.
+// contact shadow. Read at full resolution (every pixel up to a million, then
+// a regular grid of them) so that shares of exact values hold.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -15,7 +16,8 @@ namespace photoline::listing {
 
 namespace {
 
-constexpr double kMostPixels = 4e6;
+constexpr double kMostPixels = 1e6;
+constexpr double kMaskSide = 1000;      // the left-out pixels are marked on a grid this fine
 constexpr double kProductMargin = 0.01;  // share of the short side the product is widened by
 
 double histogramMedian(const std::array<double, 256>& h, double total) {
@@ -51,30 +53,37 @@ BackdropFacts measureBackdrop(const cv::Mat& bgr, const ProductFacts& product, c
                               const ListingInput& input) {
   BackdropFacts facts;
   const int w = bgr.cols, h = bgr.rows;
-  cv::Mat excluded(h, w, CV_8U, cv::Scalar(0));
+  // What is left out, on a grid of at most kMaskSide a side: the product
+  // widened by a margin, the allowed shadow, the frame.
+  const double k = std::min(1.0, kMaskSide / std::max(w, h));
+  const cv::Size small(std::max(1, static_cast<int>(std::lround(w * k))), std::max(1, static_cast<int>(std::lround(h * k))));
+  cv::Mat excluded(small, CV_8U, cv::Scalar(0));
   if (product.found && !product.mask.empty()) {
-    const int grow = std::max(1, static_cast<int>(std::lround(std::min(w, h) * kProductMargin)));
-    cv::dilate(product.mask, excluded, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * grow + 1, 2 * grow + 1)));
+    cv::resize(product.mask, excluded, small, 0, 0, cv::INTER_AREA);
+    excluded = excluded > 0;
+    const int grow = std::max(1, static_cast<int>(std::lround(std::min(small.width, small.height) * kProductMargin)));
+    cv::dilate(excluded, excluded, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * grow + 1, 2 * grow + 1)));
   }
-  if (input.allowShadow && !product.shadow.empty()) excluded |= product.shadow;
-  if (frame.found && frame.width > 0) {
-    const int f = std::min(frame.width + std::max(2, std::min(w, h) / 100), std::min(w, h) / 2);
-    excluded.rowRange(0, f).setTo(255);
-    excluded.rowRange(h - f, h).setTo(255);
-    excluded.colRange(0, f).setTo(255);
-    excluded.colRange(w - f, w).setTo(255);
+  if (input.allowShadow && !product.shadow.empty()) {
+    cv::Mat shade;
+    cv::resize(product.shadow, shade, small, 0, 0, cv::INTER_AREA);
+    excluded |= shade > 0;
   }
+  const int f = frame.found && frame.width > 0 ? std::min(frame.width + std::max(2, std::min(w, h) / 100), std::min(w, h) / 2) : 0;
   const int step = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * h / kMostPixels))));
   std::array<std::array<double, 256>, 3> hist{};
   double total = 0, pure = 0, near = 0, bright = 0, shadow = 0, all = 0;
+  std::vector<int> column(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = std::min(small.width - 1, static_cast<int>(x * k));
   for (int y = 0; y < h; y += step) {
     const cv::Vec3b* p = bgr.ptr<cv::Vec3b>(y);
-    const uchar* e = excluded.ptr<uchar>(y);
+    const uchar* e = excluded.ptr<uchar>(std::min(small.height - 1, static_cast<int>(y * k)));
     const uchar* s = product.shadow.empty() ? nullptr : product.shadow.ptr<uchar>(y);
+    const bool inFrame = y < f || y >= h - f;
     for (int x = 0; x < w; x += step) {
       ++all;
       if (s && s[x]) ++shadow;
-      if (e[x]) continue;
+      if (inFrame || x < f || x >= w - f || e[column[static_cast<std::size_t>(x)]]) continue;
       const cv::Vec3b v = p[x];
       for (int c = 0; c < 3; ++c) hist[static_cast<std::size_t>(c)][v[c]] += 1;
       ++total;

@@ -71,6 +71,17 @@ std::vector<Line> sideLines(const cv::Mat& rows, int depth) {
   return lines;
 }
 
+// The first of two like lines from `from` on, after a soft edge of a few lines; -1 when none.
+int firstSteady(const std::vector<Line>& lines, int from) {
+  const int depth = static_cast<int>(lines.size());
+  for (int k = from; k + 1 < std::min(depth, from + kSoftEdge); ++k) {
+    const Line& a = lines[static_cast<std::size_t>(k)];
+    const Line& b = lines[static_cast<std::size_t>(k + 1)];
+    if (a.even && b.even && distance(a.colour, b.colour) <= kSameColour / 2) return k;
+  }
+  return -1;
+}
+
 // A second line of the frame's colour further in (a double frame): the first
 // line inside the innermost one.
 int innermost(const std::vector<Line>& lines, int in, const Colour& frame, const Colour& inside) {
@@ -111,15 +122,7 @@ SideFrame sideFrame(const std::vector<Line>& lines) {
     if (end >= depth) return {};
     // What lies inside the run: the first two like lines after a soft edge
     // of at most three.
-    int in = -1;
-    for (int k = end; k + 1 < std::min(depth, end + kSoftEdge); ++k) {
-      const Line& a = lines[static_cast<std::size_t>(k)];
-      const Line& b = lines[static_cast<std::size_t>(k + 1)];
-      if (a.even && b.even && distance(a.colour, b.colour) <= kSameColour / 2) {
-        in = k;
-        break;
-      }
-    }
+    const int in = firstSteady(lines, end);
     if (in < 0) {
       // Something uneven inside (a product in front of the frame): the run
       // may still be a frame, which the other sides must then confirm.
@@ -147,6 +150,17 @@ SideFrame sideFrame(const std::vector<Line>& lines) {
       outside = c;
       y = in;
       continue;
+    }
+    // A line a few lines thick: after it, the run's colour comes back.
+    {
+      int stop = in + 1;
+      while (stop < depth && lines[static_cast<std::size_t>(stop)].even &&
+             distance(lines[static_cast<std::size_t>(stop)].colour, inside) <= kSameColour)
+        ++stop;
+      const int back = firstSteady(lines, stop);
+      if (back >= 0 && stop - in <= std::max(3, depth / 5) &&
+          distance(lines[static_cast<std::size_t>(back + 1)].colour, c) <= kSameColour)
+        return {true, innermost(lines, back, inside, c), in, inside, false};
     }
     if (y == 0) {
       outside = c;
@@ -207,9 +221,9 @@ FrameFacts measureFrame(const cv::Mat& bgr) {
       widest = std::max(widest, side.inner);
       for (int c = 0; c < 3; ++c) sum[c] += side.colour[static_cast<std::size_t>(c)];
     }
-    // On three sides or four, two of them seen whole (a product or a line of
-    // text may stand in front of the others).
-    const bool around = count >= 3 && strong >= 2;
+    // A band on all four sides, a line on three or four (a product may stand
+    // in front of one); two of them seen whole.
+    const bool around = (ref.band ? count == 4 : count >= 3) && strong >= 2;
     if (!around) continue;
     facts.found = true;
     facts.sides = count;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -28,6 +26,7 @@ constexpr double kPartShare = 0.05;    // a separate part counts when it is this
 constexpr double kLeastFit = 0.5;      // share of the ring the backdrop model must fit
 constexpr double kMostNoise = 12;
 constexpr int kTrimmedRounds = 3;
+constexpr double kHardOutline = 0.8;    // shade whose outline is mostly edges is a grey product
 constexpr double kShadeHue = 0.06;      // a shadow keeps the backdrop's hue within this share
 constexpr double kSmoothing = 0.6;      // blur of the working copy against grain, working pixels
 constexpr double kLeastCut = 0.004;     // share of the photo's outline a cut product covers at least      // a backdrop noisier than this is no backdrop (a wallpaper, a scene)
@@ -191,7 +190,6 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
 
   const Fit fit = fitBackdrop(img);
   facts.quality = std::clamp(fit.inliers * (1.0 - fit.noise / (2 * kMostNoise)), 0.0, 1.0);
-  if (std::getenv("LISTING_DEBUG")) std::fprintf(stderr, "fit %.3f noise %.2f\n", fit.inliers, fit.noise);
   if (fit.inliers < kLeastFit || fit.noise > kMostNoise) return facts;
 
   const double departure = std::max(kLeastDeparture, kNoiseFactor * fit.noise);
@@ -237,6 +235,9 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   // Shade with a hard outline (a grey product on a grey backdrop) is product:
   // a contact shadow fades into the backdrop.
   {
+    // Read each patch of shade whole: closed, its holes filled.
+    cv::morphologyEx(shadow, shadow, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    shadow = filled(shadow) & ~seed;
     cv::Mat labels;
     const int count = cv::connectedComponents(shadow, labels, 8, CV_32S);
     cv::Mat inner, nearSeed;
@@ -251,9 +252,10 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
       const uchar* ns = nearSeed.ptr<uchar>(y);
       const float* g = gradient.ptr<float>(y);
       for (int x = 0; x < w; ++x)
-        if (sh[x] && !in[x] && !ns[x]) {
+        if (sh[x] && !in[x]) {
+          // Along the product's own edges, or a sharp step to the backdrop.
           ++outline[static_cast<std::size_t>(l[x])];
-          hard[static_cast<std::size_t>(l[x])] += g[x] > soft;
+          hard[static_cast<std::size_t>(l[x])] += ns[x] || g[x] > soft;
         }
     }
     for (int y = 0; y < h; ++y) {
@@ -262,7 +264,7 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
       uchar* sh = shadow.ptr<uchar>(y);
       for (int x = 0; x < w; ++x) {
         const std::size_t k = static_cast<std::size_t>(l[x]);
-        if (sh[x] && (outline[k] == 0 || hard[k] > 0.5 * outline[k])) {
+        if (sh[x] && (outline[k] == 0 || hard[k] > kHardOutline * outline[k])) {
           s[x] = 255;
           sh[x] = 0;
         }
@@ -340,8 +342,12 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
   cv::Mat full;
   cv::resize(product, full, bgr.size(), 0, 0, cv::INTER_LINEAR);
   facts.mask = full >= 128;
+  // The shadow widened over its faint fringe, which departs too little to be seen pixel by pixel.
+  cv::Mat fringe;
+  const int spread = 2 * side + 1;
+  cv::dilate(shadow, fringe, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(spread, spread)));
   cv::Mat shade;
-  cv::resize(shadow & ~product, shade, bgr.size(), 0, 0, cv::INTER_NEAREST);
+  cv::resize(fringe & ~product, shade, bgr.size(), 0, 0, cv::INTER_NEAREST);
   facts.shadow = shade;
   facts.box = tightBox(bgr, cv::boundingRect(facts.mask), fit.model, scale, departure);
   facts.area = static_cast<double>(cv::countNonZero(facts.mask)) / (static_cast<double>(bgr.cols) * bgr.rows);

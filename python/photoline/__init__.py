@@ -36,7 +36,7 @@ def check(path, profile=None, mark=None, cutout_dir=None):
 
 def check_many(paths, jobs=None, *, profile=None, mark=None, cutout_dir=None):
     """The lines of ``photoline check`` for these photos, in order, as dicts (the C++ batch
-    on `jobs` threads, default: the number of cores). Folders are not expanded: see
+    on `jobs` threads, default: the CPUs the process may use). Folders are not expanded: see
     expand_inputs."""
     stream = check_lines(list(paths), jobs=jobs, mark=mark, cutout_dir=cutout_dir, profile=profile)
     try:

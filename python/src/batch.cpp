@@ -10,12 +10,11 @@
 
 #include <pybind11/stl.h>
 
+#include "common/cpus.h"
 #include "python.h"
 
-#ifdef PHOTOLINE_HAS_cli_core
-#include "check_line.h"
-#include "commands.h"
-#include "inputs.h"
+#ifdef PHOTOLINE_HAS_PhotoInspect
+#include "PhotoInspect/PhotoInspect.h"
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #endif
@@ -24,10 +23,10 @@
 namespace photoline::python {
 namespace {
 
-#ifdef PHOTOLINE_HAS_cli_core
+#ifdef PHOTOLINE_HAS_PhotoInspect
 // What a check run needs besides the photos: the batch options and the profile.
 struct CheckSetup {
-  cli::BatchOptions options;
+  inspect::BatchOptions options;
 #ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
 #endif
@@ -49,7 +48,7 @@ CheckSetup checkSetup(const py::object& mark, const py::object& cutoutDir, const
   }
   if (!load.ok) throw py::value_error(load.error);
   setup.profile = std::move(load.profile);
-  cli::applyProfileOptions(*setup.profile, setup.options);
+  inspect::applyProfileOptions(*setup.profile, setup.options);
 #else
   throw py::value_error("this build has no rule profiles");
 #endif
@@ -57,9 +56,9 @@ CheckSetup checkSetup(const py::object& mark, const py::object& cutoutDir, const
 }
 
 // The line's text as `photoline check` prints it, with the verdict when a profile is set.
-std::string finishLine(cli::Json& line, const CheckSetup& setup) {
+std::string finishLine(Json& line, const CheckSetup& setup) {
 #ifdef PHOTOLINE_HAS_RuleBook
-  if (setup.profile) cli::addVerdict(line, *setup.profile);
+  if (setup.profile) inspect::addVerdict(line, *setup.profile);
 #endif
   return line.dump();
 }
@@ -68,8 +67,8 @@ std::string checkLine(const py::object& path, std::size_t index, const py::objec
                       const py::object& profile, const py::object& profileText, const py::object& profileOrigin) {
   const std::string bytes = pathBytes(path, "path");
   const CheckSetup setup = checkSetup(mark, cutoutDir, profile, profileText, profileOrigin);
-  py::gil_scoped_release release;
-  cli::Json line = cli::checkLine(bytes, index, setup.options);
+  Release release;
+  Json line = inspect::checkLine(bytes, index, setup.options);
   return finishLine(line, setup);
 }
 
@@ -80,13 +79,13 @@ class LineStream {
  public:
   LineStream(std::vector<std::string> photos, CheckSetup setup, unsigned jobs)
       : setup_(std::move(setup)), total_(photos.size()) {
-    cli::loadWatermark(setup_.options);
+    inspect::loadWatermark(setup_.options);
     runner_ = std::thread([this, photos = std::move(photos), jobs] {
-      cli::CheckBatch batch;
+      inspect::CheckBatch batch;
       batch.options = setup_.options;
       batch.jobs = jobs;
       batch.stop = [this] { return stopped_.load(); };
-      cli::checkPhotos(photos, batch, [this](std::size_t, cli::Json& line, bool) {
+      inspect::checkPhotos(photos, batch, [this](std::size_t, Json& line, bool) {
         std::string text = stopped_ ? std::string() : finishLine(line, setup_);
         {
           const std::lock_guard<std::mutex> lock(mutex_);
@@ -115,6 +114,7 @@ class LineStream {
         ++handed_;
       }
     }
+    flushDiagnostics();
     if (ended) {
       close();
       throw py::stop_iteration();
@@ -126,12 +126,18 @@ class LineStream {
     stopped_ = true;
     ready_.notify_all();
     if (runner_.joinable()) {
-      py::gil_scoped_release release;
-      runner_.join();
+      {
+        py::gil_scoped_release release;
+        runner_.join();
+      }
+      flushDiagnostics();
     }
   }
 
  private:
+  // What the batch's libraries print, collected while the batch lives (first
+  // member: it ends after the runner has been joined).
+  DiagnosticsCapture capture_;
   CheckSetup setup_;
   std::size_t total_ = 0, handed_ = 0;
   std::atomic<bool> stopped_{false};
@@ -146,7 +152,7 @@ std::unique_ptr<LineStream> checkLines(const std::vector<py::object>& paths, con
                                        const py::object& profileText, const py::object& profileOrigin) {
   std::vector<std::string> photos;
   for (const auto& p : paths) photos.push_back(pathBytes(p, "paths"));
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = photoline::usableCpus();
   if (!jobs.is_none()) {
     const long j = jobs.cast<long>();
     if (j < 1 || j > 1024) throw py::value_error("jobs must be 1..1024");
@@ -160,7 +166,7 @@ std::unique_ptr<LineStream> checkLines(const std::vector<py::object>& paths, con
 }  // namespace
 
 void bindBatch(py::module_& m) {
-#ifdef PHOTOLINE_HAS_cli_core
+#ifdef PHOTOLINE_HAS_PhotoInspect
   using py::arg;
   m.def("check_line", &checkLine, arg("path"), py::kw_only(), arg("index") = 0, arg("mark") = py::none(),
         arg("cutout_dir") = py::none(), arg("profile") = py::none(), arg("profile_text") = py::none(),
@@ -183,12 +189,12 @@ void bindBatch(py::module_& m) {
       [](const std::vector<py::object>& inputs, bool recursive) {
         std::vector<std::string> bytes;
         for (const auto& in : inputs) bytes.push_back(pathBytes(in, "inputs"));
-        cli::GatheredInputs gathered;
+        inspect::GatheredInputs gathered;
         {
           py::gil_scoped_release release;
-          cli::InputOptions options;
+          inspect::InputOptions options;
           options.recursive = recursive;
-          gathered = cli::gatherInputs(bytes, options);
+          gathered = inspect::gatherInputs(bytes, options);
         }
         if (!gathered.problems.empty()) {
           std::string text;

@@ -10,6 +10,7 @@ PYBIND11_MODULE(_photoline, m) {
 #ifdef PHOTOLINE_VERSION
   m.attr("__version__") = PHOTOLINE_VERSION;
 #endif
+  photoline::python::bindDiagnostics(m);
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);
 }

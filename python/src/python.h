@@ -1,6 +1,7 @@
 #pragma once
 // What the module's units share: NumPy images as OpenCV matrices and back,
 // paths as the wide strings the exports take, and dictionaries with the CLI's keys.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,38 @@ std::wstring widePath(const std::string& bytes);
 // A str for a path the module hands back (decoded as Python decodes file names).
 py::object pathObject(const std::string& bytes);
 
+// While one lives (on any thread), what the libraries print is collected
+// instead of reaching the process's streams (unless pass_diagnostics(True));
+// flushDiagnostics hands the collected lines to logging (the GIL held).
+struct DiagnosticsCapture {
+  DiagnosticsCapture();
+  ~DiagnosticsCapture();
+  DiagnosticsCapture(const DiagnosticsCapture&) = delete;
+  DiagnosticsCapture& operator=(const DiagnosticsCapture&) = delete;
+};
+void flushDiagnostics();
+
+// A library call: the GIL released and the libraries' text collected; when it
+// ends, the GIL is taken back and the text goes to logging.
+class Release {
+ public:
+  Release() { call_.emplace(); }
+  ~Release() {
+    call_.reset();
+    flushDiagnostics();
+  }
+  Release(const Release&) = delete;
+  Release& operator=(const Release&) = delete;
+
+ private:
+  struct Call {
+    DiagnosticsCapture capture;
+    py::gil_scoped_release gil;
+  };
+  std::optional<Call> call_;
+};
+
+void bindDiagnostics(py::module_& m);
 void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
 

@@ -105,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{R"("measure": "watermark.result", "compare": "<", "limit": 10, "skipWhenAbsent": true)",
                  R"({"watermark": {"result": 12}})", false, "12"}));
 
+TEST(Verdict, AReasonQuotesWhatWasMeasured) {
+  const Profile p = profileOf(R"x([
+    {"rule": "white background", "measure": "listing.backdrop.atLeast253", "compare": ">=", "limit": 0.7,
+     "reason": "{listing.backdrop.summary}: pure white, please ({not a measure}, {listing.sharpness.value})"}])x");
+  const Json grey = line(R"({"listing": {"backdrop": {"atLeast253": 0.0, "summary": "backdrop 246 \u00b1 3, 0 % pure white"},
+                                         "sharpness": {"value": 3.5}}})");
+  const Verdict v = evaluateVerdict(p, grey);
+  ASSERT_EQ(v.failed.size(), 1u);
+  EXPECT_EQ(v.failed[0].reason, "backdrop 246 \u00b1 3, 0 % pure white: pure white, please ({not a measure}, 3.5)");
+  EXPECT_EQ(v.failed[0].value, 0.0);
+  // A line without the measure says so.
+  const Verdict none = evaluateVerdict(p, line());
+  ASSERT_EQ(none.failed.size(), 1u);
+  EXPECT_EQ(none.failed[0].reason, "not measured: pure white, please ({not a measure}, not measured)");
+}
+
 TEST(Verdict, UnreadablePhotoFailsEveryRule) {
   const Profile p = profileOf(R"([
     {"rule": "a", "measure": "focus.grade", "compare": ">=", "limit": 1, "reason": "x"},

@@ -299,6 +299,7 @@ void castShadow(cv::Mat& canvas, cv::Rect foot, double depth) {
 
 struct Frame {
   std::string kind;
+  int reach = 0;  // how far in from the picture's edges it is drawn
 };
 
 // A frame that can be seen: it differs from the backdrop at the picture's edge
@@ -324,6 +325,7 @@ Frame drawFrame(Rng& rng, cv::Mat& canvas) {
   };
   const cv::Rect all(0, 0, canvas.cols, canvas.rows);
   auto rect = [&](int inset, int thick, cv::Scalar colour) {
+    f.reach = std::max(f.reach, inset + thick + 1);
     cv::rectangle(canvas, cv::Rect(inset + thick / 2, inset + thick / 2, canvas.cols - 2 * inset - thick, canvas.rows - 2 * inset - thick),
                   colour, thick, cv::LINE_AA);
   };
@@ -340,6 +342,7 @@ Frame drawFrame(Rng& rng, cv::Mat& canvas) {
     rect(0, 2 * std::max(2, static_cast<int>(s * rng.uniform(0.01, 0.04))), cv::Scalar(v, v, v));
   } else {
     const int inset = rng.between(s / 60, s / 20), t = std::max(2, s / 300), r = s / 12;
+    f.reach = inset + t + 1;
     const cv::Rect in(inset, inset, canvas.cols - 2 * inset, canvas.rows - 2 * inset);
     cv::line(canvas, {in.x + r, in.y}, {in.br().x - r, in.y}, dark, t, cv::LINE_AA);
     cv::line(canvas, {in.x + r, in.br().y}, {in.br().x - r, in.br().y}, dark, t, cv::LINE_AA);
@@ -426,7 +429,10 @@ int main(int argc, char** argv) {
       std::string wanted;
       Product p = makeProduct(rng, images, std::max(40, bw), std::max(40, bh), wanted);
       // Scale the product so that its longer reach across the frame is the fill.
-      const double f = fill / std::max(static_cast<double>(p.colour.cols) / W, static_cast<double>(p.colour.rows) / H);
+      double f = fill / std::max(static_cast<double>(p.colour.cols) / W, static_cast<double>(p.colour.rows) / H);
+      // A photographed product is enlarged at most twice: more would blur it
+      // as much as the blurred shots (a 5-fold enlargement is about a 2 px blur).
+      if (p.kind.find("matte") != std::string::npos) f = std::min(f, 2.0);
       cv::resize(p.colour, p.colour, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
       cv::resize(p.alpha, p.alpha, p.colour.size(), 0, 0, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
       int x = (W - p.colour.cols) / 2 + rng.between(-W / 20, W / 20), y = (H - p.colour.rows) / 2 + rng.between(-H / 20, H / 20);
@@ -443,7 +449,7 @@ int main(int argc, char** argv) {
       if (!cut) {
         // Keep an uncut product inside the frame.
         {
-          const int m = std::max(2, std::min(W, H) / 200);
+          const int m = std::max(2, std::min(W, H) * 3 / 200);
           x = std::clamp(x, m, std::max(m, W - p.colour.cols - m));
           y = std::clamp(y, m, std::max(m, H - p.colour.rows - m));
         }
@@ -476,9 +482,18 @@ int main(int argc, char** argv) {
       fails.push_back("product fills the frame");
     }
     if (!backdrop.white) fails.push_back("white background");
-    if (rng.chance(0.15)) {
-      kind["frame"] = drawFrame(rng, canvas).kind;
-      fails.push_back("no border");
+    if (rng.chance(0.2)) {
+      // A frame around the product, not across it: drawn only where the
+      // product stands inside it.
+      cv::Mat framed = canvas.clone();
+      const Frame frame = drawFrame(rng, framed);
+      const int m = frame.reach + std::min(W, H) / 100;
+      const bool inside = box.empty() || (box.x >= m && box.y >= m && box.br().x <= W - m && box.br().y <= H - m);
+      if (inside) {
+        canvas = framed;
+        kind["frame"] = frame.kind;
+        fails.push_back("no border");
+      }
     }
     if (rng.chance(0.06)) kind["overlay"] = overlay(rng, canvas);
     // Grain, then maybe blur.

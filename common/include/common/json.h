@@ -1,5 +1,5 @@
 #pragma once
-// A small ordered JSON value: what every command prints, one object per line.
+// A small ordered JSON value: what every front end prints, one object per line.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace photoline::cli {
+namespace photoline {
 
 class Json {
  public:
@@ -71,4 +71,4 @@ class Json {
   std::vector<std::pair<std::string, Json>> members_;
 };
 
-}  // namespace photoline::cli
+}  // namespace photoline

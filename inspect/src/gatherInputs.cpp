@@ -1,4 +1,6 @@
-#include "inputs.h"
+// The photos a batch is given: paths and folders, lists of paths in a file or
+// on standard input.
+#include "inspect.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,10 +9,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "check_line.h"
-#include "cli.h"
+#include "common/reasons.h"
 
-namespace photoline::cli {
+namespace photoline::inspect {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,13 +29,16 @@ bool looksLikeImage(const fs::path& p) {
 
 // The image files of a folder (and, when recursive, of the folders below it), sorted by path.
 void addFolder(const std::string& folder, bool recursive, GatheredInputs& out) {
-  std::vector<std::string> found;
+  std::vector<std::string> found, skipped;
   bool hasSubfolders = false;
   std::error_code ec;
   auto consider = [&](const fs::directory_entry& entry) {
     std::error_code fec;
     if (entry.is_directory(fec)) hasSubfolders = true;
-    else if (entry.is_regular_file(fec) && looksLikeImage(entry.path())) found.push_back(entry.path().string());
+    else if (entry.is_regular_file(fec)) {
+      if (looksLikeImage(entry.path())) found.push_back(entry.path().string());
+      else if (entry.path().filename().string().rfind('.', 0) != 0) skipped.push_back(entry.path().string());
+    }
   };
   if (recursive) {
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
@@ -43,6 +47,8 @@ void addFolder(const std::string& folder, bool recursive, GatheredInputs& out) {
   } else {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
   }
+  std::sort(skipped.begin(), skipped.end());
+  out.skipped.insert(out.skipped.end(), skipped.begin(), skipped.end());
   if (ec && found.empty()) {
     out.problems.push_back("cannot read folder " + folder + ": " + reasonForErrno(ec.value()));
     return;
@@ -98,8 +104,4 @@ GatheredInputs gatherInputs(const std::vector<std::string>& arguments, const Inp
   return out;
 }
 
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs) {
-  return gatherInputs(inputs, InputOptions{}).photos;
-}
-
-}  // namespace photoline::cli
+}  // namespace photoline::inspect

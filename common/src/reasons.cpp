@@ -1,4 +1,4 @@
-#include "reasons.h"
+#include "common/reasons.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace photoline::cli {
+namespace photoline {
 
 std::string reasonForErrno(int error) {
   switch (error) {
@@ -110,4 +110,4 @@ std::string unreadableReason(const std::string& path) {
   return "not an image (damaged " + format + ")";
 }
 
-}  // namespace photoline::cli
+}  // namespace photoline

@@ -1,4 +1,4 @@
-#include "json.h"
+#include "common/json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +13,7 @@
 #include "common/json_escapes.h"
 #include "common/paths.h"
 
-namespace photoline::cli {
+namespace photoline {
 
 Json& Json::set(const std::string& key, Json value) {
   for (auto& m : members_) {
@@ -210,4 +210,4 @@ Json Json::parse(const std::string& text) {
   }
 }
 
-}  // namespace photoline::cli
+}  // namespace photoline

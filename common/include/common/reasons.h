@@ -3,7 +3,7 @@
 // in words a retoucher understands. The same words in every command.
 #include <string>
 
-namespace photoline::cli {
+namespace photoline {
 
 // The reason for a system error on a path: "no such file", "permission denied"...
 std::string reasonForErrno(int error);
@@ -17,4 +17,4 @@ std::string unreadableReason(const std::string& path);
 // What the first bytes of a file look like: "JPEG", "PNG", "text", "" when unknown.
 std::string sniffFormat(const std::string& head);
 
-}  // namespace photoline::cli
+}  // namespace photoline

@@ -1,15 +1,19 @@
-#include "cli.h"
+// A photo and how checks read it: each decoded form once, the same error for
+// every caller, the layout in words.
+#include "inspect.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/read_image.h"
+#include "common/reasons.h"
 #include "common/replace_file.h"
 
-namespace photoline::cli {
+namespace photoline::inspect {
 
 namespace {
 // The last image read on this thread, for an OpenCV error that reaches main.
@@ -126,4 +130,35 @@ std::string Photo::layout() {
   }
 }
 
-}  // namespace photoline::cli
+struct Photo::Shared {
+  std::string name;
+  std::once_flag once;
+  std::shared_ptr<void> value;
+  std::exception_ptr error;
+};
+
+std::shared_ptr<void> Photo::sharedValue(const std::string& name,
+                                         const std::function<std::shared_ptr<void>(Photo&)>& make) {
+  std::shared_ptr<Shared> slot;
+  {
+    const std::lock_guard<std::mutex> lock(sharedMutex_);
+    for (const auto& s : shared_)
+      if (s->name == name) slot = s;
+    if (!slot) {
+      slot = std::make_shared<Shared>();
+      slot->name = name;
+      shared_.push_back(slot);
+    }
+  }
+  std::call_once(slot->once, [&] {
+    try {
+      slot->value = make(*this);
+    } catch (...) {
+      slot->error = std::current_exception();
+    }
+  });
+  if (slot->error) std::rethrow_exception(slot->error);
+  return slot->value;
+}
+
+}  // namespace photoline::inspect

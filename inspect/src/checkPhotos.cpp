@@ -1,5 +1,8 @@
-#include "check_line.h"
+// A batch of photos and each photo's line: common/batch schedules the decodes
+// and the checks.
+#include "inspect.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -7,7 +10,7 @@
 
 #include "common/batch.h"
 
-namespace photoline::cli {
+namespace photoline::inspect {
 namespace {
 
 // The line of a photo: its path, then every check that gave a value, in order.
@@ -58,6 +61,34 @@ class OneThreadPerJob {
   OneThreadPerJob& operator=(const OneThreadPerJob&) = delete;
 };
 
+// Every photo's line from the batch's own photoLine, `jobs` at a time.
+void linesFromElsewhere(const std::vector<std::string>& photos, const CheckBatch& batch,
+                        const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
+  std::vector<Json> lines(photos.size());
+  BatchPlan plan;
+  plan.items = photos.size();
+  plan.jobs = std::max(1u, batch.jobs);
+  plan.steps = 1;
+  plan.checks.push_back(BatchCheckPlan{});
+  plan.prepare = [&](std::size_t, std::size_t) { return !(batch.stop && batch.stop()); };
+  plan.run = [&](std::size_t i, std::size_t) {
+    try {
+      lines[i] = batch.photoLine(photos[i], batch.firstIndex + i, batch.options);
+    } catch (const std::exception& e) {
+      lines[i] = Json::object().set("path", photos[i]).set("error", e.what());
+    }
+  };
+  plan.release = [](std::size_t) {};
+  plan.deliver = [&](std::size_t i, bool) {
+    Json line = lines[i].isNull() ? Json::object().set("path", photos[i]) : std::move(lines[i]);
+    const bool unreadable = line.has("error");
+    deliver(i, line, unreadable);
+    lines[i] = Json();
+  };
+  const OneThreadPerJob oneThreadPerJob;
+  runBatch(plan);
+}
+
 }  // namespace
 
 void loadWatermark(BatchOptions& options) {
@@ -71,6 +102,7 @@ void loadWatermark(BatchOptions& options) {
 
 void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch,
                  const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
+  if (batch.photoLine) return linesFromElsewhere(photos, batch, deliver);
   const auto& checks = batchChecks();
   // Per photo: its decoded forms while its checks run, its read error and results.
   struct PhotoState {
@@ -142,4 +174,4 @@ Json checkLine(const std::string& path, std::size_t index, const BatchOptions& o
   return result;
 }
 
-}  // namespace photoline::cli
+}  // namespace photoline::inspect

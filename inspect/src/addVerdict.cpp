@@ -1,0 +1,22 @@
+// The verdict of a rule profile on a photo's line, and the check options the
+// profile sets.
+#ifdef PHOTOLINE_HAS_RuleBook
+#include "RuleBook/RuleBook.h"
+#include "inspect.h"
+
+namespace photoline::inspect {
+
+void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options) {
+  const verdict::CheckOptions& o = profile.options;
+  if (o.backgroundColorSet) options.backgroundColor = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
+  options.backgroundTolerance = o.backgroundTolerance;
+}
+
+bool addVerdict(Json& line, const verdict::Profile& profile) {
+  const verdict::Verdict v = verdict::evaluateVerdict(profile, line.toLibrary());
+  line.set("verdict", Json::fromLibrary(verdict::verdictJson(v)));
+  return v.pass;
+}
+
+}  // namespace photoline::inspect
+#endif  // PHOTOLINE_HAS_RuleBook

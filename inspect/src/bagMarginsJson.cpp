@@ -1,0 +1,39 @@
+// The bagMargins key: how far a bag's outline lies from the four image edges.
+#ifdef PHOTOLINE_HAS_BagPlacer
+#include "BagPlacer/BagPlacer.h"
+#include "inspect.h"
+
+namespace photoline::inspect {
+
+Json bagMarginsJson(const cv::Mat& image, int margin, int width) {
+  RECT rect{};
+  const int result = AligmentForBags(image, nullptr, margin, width, rect);
+  Json json = Json::object().set("result", result);
+  // The library writes the rectangle only when it measured.
+  const bool written = result == 0;
+  json.set("left", written ? Json(rect.left) : Json());
+  json.set("top", written ? Json(rect.top) : Json());
+  json.set("right", written ? Json(rect.right) : Json());
+  json.set("bottom", written ? Json(rect.bottom) : Json());
+  return json;
+}
+
+namespace {
+
+constexpr int kDefaultMargin = -1;  // the library's own default (15)
+constexpr int kDefaultWidth = 500;
+
+// Read as stored (alpha kept), grey made colour and 16-bit made 8-bit: the
+// export takes 8-bit colour only.
+Json bagMarginsOnPhoto(Photo& photo, const BatchOptions&) {
+  return bagMarginsJson(photo.eightBit(), kDefaultMargin, kDefaultWidth);
+}
+
+BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }
+
+}  // namespace
+
+const CheckRegistration kBagMarginsCheck{50, bagMarginsCheck};
+
+}  // namespace photoline::inspect
+#endif
