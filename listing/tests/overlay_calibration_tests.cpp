@@ -142,3 +142,32 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
     std::printf("  %.1f ms a shot\n", 1000 * seconds / shots);
   }
 }
+
+// The cost of the overlay, colour and decode measures per photo, beside the
+// photo's decode (second run of each, one thread): run with the calibration.
+TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
+  const char* given = std::getenv("PHOTOLINE_CALIBRATION_IMAGES");
+  const std::string folder = given != nullptr ? given : "../shared/images";
+  for (const char* name : {"studio_bulb_large_white.jpg", "studio_kettle_white.jpg", "studio_mixer_white.png"}) {
+    const std::string path = folder + "/" + name;
+    ListingInput input;
+    input.path = path;
+    double decode = 0, overlays = 0, file = 0;
+    for (int run = 0; run < 2; ++run) {
+      auto t0 = std::chrono::steady_clock::now();
+      const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+      auto t1 = std::chrono::steady_clock::now();
+      const ProductFacts product = measureProduct(photo, input);
+      auto t2 = std::chrono::steady_clock::now();
+      measureOverlays(photo, product, input);
+      auto t3 = std::chrono::steady_clock::now();
+      measureColour(input);
+      measureDecode(input);
+      auto t4 = std::chrono::steady_clock::now();
+      decode = std::chrono::duration<double, std::milli>(t1 - t0).count();
+      overlays = std::chrono::duration<double, std::milli>(t3 - t2).count();
+      file = std::chrono::duration<double, std::milli>(t4 - t3).count();
+    }
+    std::printf("%s: decode %.1f ms, overlays %.1f ms, colour and decode walk %.2f ms\n", name, decode, overlays, file);
+  }
+}
