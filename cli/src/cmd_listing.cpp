@@ -42,16 +42,27 @@ std::vector<OutputKey> listingKeys() {
                                   "2400 px: unblurred products measure about 2.5 and more, blurred ones less "
                                   "(marketplace-main asks for 2.4; null: nothing with an edge to judge)"},
         {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"}}},
-      {"overlays", "object", "text or logos laid over the picture",
-       {{"found", "boolean|null", "true when an overlay was found (null: not looked for)"},
-        {"words", "array", "the overlaid words read"}}},
-      {"colour", "object", "the embedded colour profile judged by its content",
-       {{"embedded", "boolean|null", "true when the file carries a profile (null: not measured)"},
-        {"srgb", "boolean|null", "true when the profile renders as sRGB"},
-        {"kind", "string|null", "what it renders as"},
-        {"description", "string|null", "the profile's own description"}}},
-      {"decode", "object", "whether the file decoded completely",
-       {{"complete", "boolean|null", "false when the decoder cut the file short or repaired it (null: not measured)"},
+      {"overlays", "object", "text or logos laid over the picture: on the backdrop or running from it onto the product "
+                             "(the product's own print is not looked at)",
+       {{"found", "boolean|null", "true when overlaid text was read or a mark stands on the backdrop (null: not "
+                                  "looked for, Tesseract's English model missing)"},
+        {"logo", "boolean|null", "true when a mark (logo, badge) stands on the backdrop apart from the product"},
+        {"words", "array", "the overlaid words Tesseract read (empty when none was found)"},
+        {"candidates", "integer|null", "lines of strokes on the backdrop that were read, 0..10"}}},
+      {"colour", "object", "the embedded colour profile judged by its content: a set of colours through it against "
+                           "Little CMS's built-in sRGB",
+       {{"embedded", "boolean|null", "true when the file carries a profile (null: not a JPEG or PNG)"},
+        {"srgb", "boolean|null", "true when the profile renders as sRGB (largest CIEDE2000 difference at most 1), "
+                                 "or the file carries none"},
+        {"kind", "string|null", "\"sRGB\", \"Adobe RGB\", \"Display P3\", \"ROMM\", \"other RGB\", \"CMYK\", "
+                                "\"grey\", \"other\", \"unreadable\" or \"none\""},
+        {"description", "string|null", "the profile's own description (\"\" when none)"},
+        {"deltaE", "number|null", "RGB profiles: the largest CIEDE2000 difference from sRGB over 232 colours "
+                                  "(null for other profiles and none)"}}},
+      {"decode", "object", "whether the file decodes whole: its segments or chunks walked without decoding again",
+       {{"complete", "boolean|null", "false when the decoder had to cut the file short or repair it (premature end, "
+                                     "bytes out of place, restart markers out of order, a bad CRC) (null: not a JPEG "
+                                     "or PNG)"},
         {"warning", "string", "the decoder's words, or \"\""}}}};
 }
 

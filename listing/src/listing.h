@@ -21,4 +21,27 @@ OverlayFacts measureOverlays(const cv::Mat& bgr, const ProductFacts& product, co
 ColourFacts measureColour(const ListingInput& input);
 DecodeFacts measureDecode(const ListingInput& input);
 
+// Overlaid text in a photo whose product covers productMask (CV_8UC1 of the
+// photo's size, 255 product; empty: no product).
+OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask);
+// Per pixel, how far a thin stroke departs from its surroundings, lighter or
+// darker, in the channel where it departs most.
+cv::Mat strokeContrast(const cv::Mat& bgr);
+
+// The structure of a JPEG or PNG file, walked without decoding its pixels.
+struct FileLayout {
+  std::string format;                // "jpeg", "png"; empty for anything else (not walked)
+  bool complete = true;              // every segment or chunk is there and whole
+  std::string warning;               // the first fault, in the words of libjpeg or libpng
+  std::vector<unsigned char> icc;    // the embedded ICC profile (empty: none, or damaged)
+};
+// headerOnly stops at the first scan or image-data chunk (enough for the profile).
+FileLayout readFileLayout(const std::string& path, bool headerOnly);
+
+// The colour facts of ICC profile bytes (empty: no profile).
+ColourFacts judgeProfile(const std::vector<unsigned char>& icc);
+// The largest CIEDE2000 difference over the probe colours at which an RGB
+// profile still renders as sRGB.
+constexpr double kSrgbDeltaE = 1.0;
+
 }  // namespace photoline::listing

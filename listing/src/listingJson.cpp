@@ -56,12 +56,16 @@ Json listingJson(const ListingFacts& f) {
   line["sharpness"] = {{"value", s.measured ? Json(rounded(s.value, 0.01)) : Json()},
                        {"scale", s.measured ? Json(rounded(s.scale, 0.0001)) : Json()}};
   const OverlayFacts& o = f.overlays;
-  line["overlays"] = {{"found", o.measured ? Json(o.found) : Json()}, {"words", o.words}};
+  line["overlays"] = {{"found", o.measured ? Json(o.found) : Json()},
+                      {"logo", o.measured ? Json(o.logo) : Json()},
+                      {"words", o.words},
+                      {"candidates", o.measured ? Json(o.candidates) : Json()}};
   const ColourFacts& c = f.colour;
   line["colour"] = {{"embedded", c.measured ? Json(c.embedded) : Json()},
                     {"srgb", c.measured ? Json(c.srgb) : Json()},
                     {"kind", c.measured ? Json(c.kind) : Json()},
-                    {"description", c.measured ? Json(c.description) : Json()}};
+                    {"description", c.measured ? Json(c.description) : Json()},
+                    {"deltaE", c.measured && c.deltaE >= 0 ? Json(rounded(c.deltaE, 0.001)) : Json()}};
   const DecodeFacts& d = f.decode;
   line["decode"] = {{"complete", d.measured ? Json(d.complete) : Json()}, {"warning", d.warning}};
   return line;

@@ -28,12 +28,19 @@ const BuiltinProfile kBuiltins[] = {
      "reason": "No border or frame around the picture."},
     {"rule": "sharp focus", "measure": "listing.sharpness.value", "compare": ">=", "limit": 2.4,
      "reason": "The product must be in sharp focus (sharpness {listing.sharpness.value}, at least 2.4).", "skipWhenAbsent": true},
-    {"rule": "colour profile", "measure": "colourProfile", "compare": "contains", "limit": ["sRGB", "none"],
-     "reason": "Colours are shown as sRGB: the image carries an sRGB profile or none."},
+    {"rule": "colour profile", "measure": "listing.colour.srgb", "compare": "==", "limit": true,
+     "reason": "Colours are shown as sRGB: the image carries a profile that renders as sRGB (found: {listing.colour.kind}), or none.",
+     "skipWhenAbsent": true},
     {"rule": "file format", "measure": "format", "compare": "in", "limit": ["jpeg", "png"],
      "reason": "The file must be a JPEG or a PNG."},
     {"rule": "no watermark", "measure": "watermark.result", "compare": "<", "limit": 10,
-     "reason": "No watermark or logo over the picture (checked against the mark given with --mark).", "skipWhenAbsent": true}
+     "reason": "No watermark or logo over the picture (checked against the mark given with --mark).", "skipWhenAbsent": true},
+    {"rule": "no overlaid text or logo", "measure": "listing.overlays.found", "compare": "==", "limit": false,
+     "reason": "No text or logo laid over the picture: no words on the background or running from it onto the product.",
+     "skipWhenAbsent": true},
+    {"rule": "file intact", "measure": "listing.decode.complete", "compare": "==", "limit": true,
+     "reason": "The file must decode whole ({listing.decode.warning}): a cut-off or damaged file shows grey or broken parts.",
+     "skipWhenAbsent": true}
   ]
 }
 )"},

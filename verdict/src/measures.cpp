@@ -54,7 +54,8 @@ const std::vector<MeasureSpec>& keyPathMeasures() {
           {"frame.sides", T::Number}, {"sharpness.value", T::Number}, {"sharpness.scale", T::Number},
           {"overlays.found", T::Bool}, {"colour.embedded", T::Bool}, {"colour.srgb", T::Bool},
           {"colour.kind", T::String}, {"colour.description", T::String}, {"decode.complete", T::Bool},
-          {"decode.warning", T::String}}},
+          {"decode.warning", T::String}, {"overlays.logo", T::Bool}, {"overlays.candidates", T::Number},
+          {"colour.deltaE", T::Number}}},
         {"watermark", {{"result", T::Number}}},
         {"cutout", {{"result", T::Number}}},
     };

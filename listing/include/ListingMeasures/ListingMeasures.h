@@ -67,8 +67,10 @@ struct SharpnessFacts {
 // Text or logos laid over the picture.
 struct OverlayFacts {
   bool measured = false;
-  bool found = false;
+  bool found = false;        // text lies on the backdrop or crosses from it onto the product
+  bool logo = false;         // a mark (logo, badge) stands on the backdrop apart from the product
   std::vector<std::string> words;  // text read in the overlays
+  int candidates = 0;        // lines of strokes on the backdrop that were read
 };
 
 // The embedded colour profile, judged by its colorants and tone curves.
@@ -76,14 +78,16 @@ struct ColourFacts {
   bool measured = false;
   bool embedded = false;     // the file carries a profile
   bool srgb = false;         // the profile renders as sRGB
-  std::string kind;          // what it renders as ("sRGB", "Adobe RGB", "CMYK", "other", "none")
+  std::string kind;          // what it renders as: "sRGB", "Adobe RGB", "Display P3", "ROMM", "other RGB",
+                             // "CMYK", "grey", "other" (another colour space), "unreadable", "none"
   std::string description;   // the profile's own description
+  double deltaE = -1;        // RGB profiles: the largest CIEDE2000 difference from sRGB over the probe colours
 };
 
 // Whether the decoder read the file completely.
 struct DecodeFacts {
   bool measured = false;
-  bool complete = true;
+  bool complete = true;      // nothing was cut short or repaired
   std::string warning;       // the decoder's own words when it cut short or repaired
 };
 
