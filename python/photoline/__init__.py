@@ -1,7 +1,11 @@
 """photoline: product-photo checks for the production line.
 
 Images are NumPy arrays in OpenCV's layout: H x W x C ``uint8`` in B, G, R
-order (grey: H x W), C-contiguous; they are used without a copy. Paths may be
+order (grey: H x W); ``order="rgb"`` on every function that takes an image
+reads R, G, B arrays (and gives images back in that order), and PIL images are
+read as R, G, B. A C-contiguous B, G, R array is used without a copy; any other
+image (a strided view such as a crop, R, G, B channels, a PIL image) is copied
+once per call. Paths may be
 ``str``, ``bytes`` or ``os.PathLike``. Every function returns a dict with the
 keys of the matching ``photoline`` command; ``check`` returns exactly what one
 ``photoline check`` line holds.

@@ -1,66 +1,69 @@
 """Type stubs of the photoline module. Result dicts carry the keys of the matching photoline command."""
 import os
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterator, List, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
 
-Image = npt.NDArray[np.uint8]
-Image16 = Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]
+# An image: a NumPy array (B, G, R unless order="rgb") or a PIL image (R, G, B unless order="bgr");
+# strided views and other objects are copied first.
+Image = Union[npt.NDArray[np.uint8], Any]
+Image16 = Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16], Any]
+Order = Optional[Literal["bgr", "rgb"]]
 Path = Union[str, bytes, os.PathLike]
 
 __version__: str
 
-def read_image(path: Path, mode: str = "color") -> Image16: ...
+def read_image(path: Path, mode: str = "color", *, order: Order = None) -> Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]: ...
 def cutout(source: Path, output_folder: Path, *, grey_patches: bool = False, border_mode: bool = False) -> Dict[str, Any]:
     """{'result': 0, 'results': [str]}"""
-def complexity(image: Image) -> Dict[str, Optional[int]]:
+def complexity(image: Image, *, order: Order = None) -> Dict[str, Optional[int]]:
     """{'result': int, 'cornerScore': int | None}"""
-def plain_background(image: Image16) -> Dict[str, Any]:
+def plain_background(image: Image16, *, order: Order = None) -> Dict[str, Any]:
     """{'score': int, 'mask': ndarray | None}"""
-def plain_background_legacy(image: Image16, tolerance: int = 10) -> Dict[str, int]:
+def plain_background_legacy(image: Image16, tolerance: int = 10, *, order: Order = None) -> Dict[str, int]:
     """{'score': int}"""
 def grade(path: Path) -> Dict[str, Union[int, float]]:
     """{'found', 'transparent', 'red', 'green', 'blue', 'varianceRed', 'varianceGreen', 'varianceBlue',
     'grade', 'top', 'bottom', 'left', 'right'}"""
-def background_rate(image: Image, *, color: Optional[Tuple[int, int, int]] = None, tolerance: int = 0) -> Dict[str, Any]:
+def background_rate(image: Image, *, color: Optional[Tuple[int, int, int]] = None, tolerance: int = 0, order: Order = None) -> Dict[str, Any]:
     """{'result': int, 'setParams': bool, 'rate': float, 'R': int, 'G': int, 'B': int, 'isTrans': bool}"""
 def set_params(defined_background: bool, r: int, g: int, b: int, color_diff: int) -> bool: ...
 def get_background_color() -> Dict[str, Any]:
     """{'R': int, 'G': int, 'B': int, 'isTrans': bool}"""
-def detect_background_rate(image: Image) -> Dict[str, Any]:
+def detect_background_rate(image: Image, *, order: Order = None) -> Dict[str, Any]:
     """{'result': int, 'rate': float}"""
-def bag_margins(image: Image, *, margin: int = -1, width: int = 500) -> Dict[str, Optional[int]]:
+def bag_margins(image: Image, *, margin: int = -1, width: int = 500, order: Order = None) -> Dict[str, Optional[int]]:
     """{'result': int, 'left', 'top', 'right', 'bottom': int | None}"""
-def focus(image: Image) -> Dict[str, int]:
+def focus(image: Image, *, order: Order = None) -> Dict[str, int]:
     """{'grade': 0 | 1 | 2}"""
-def watermark(photo: Image, mark: Image, *, method: str = "akaze") -> Dict[str, int]:
+def watermark(photo: Image, mark: Image, *, method: str = "akaze", order: Order = None) -> Dict[str, int]:
     """{'result': int}"""
 def watermark_files(photo_path: Path, mark_path: Path, *, method: str = "akaze") -> Dict[str, int]: ...
-def border(image: Image) -> Dict[str, Any]:
+def border(image: Image, *, order: Order = None) -> Dict[str, Any]:
     """{'result': 0, 'found': bool}"""
-def exposure(image: Image16) -> Dict[str, Optional[int]]:
+def exposure(image: Image16, *, order: Order = None) -> Dict[str, Optional[int]]:
     """{'result': int, 'over': int | None, 'under': int | None}"""
-def skin_blobs(image: Image, *, hsv: bool = False) -> List[Dict[str, Union[int, float]]]:
+def skin_blobs(image: Image, *, hsv: bool = False, order: Order = None) -> List[Dict[str, Union[int, float]]]:
     """[{'area', 'x', 'y', 'width', 'height'}]"""
-def skin(image: Image, *, hsv: bool = False) -> Dict[str, Any]:
+def skin(image: Image, *, hsv: bool = False, order: Order = None) -> Dict[str, Any]:
     """{'result': int, 'hasSkin': bool, 'skinPercent': int, 'blobs': [...]}"""
-def human_model(image: Image) -> Dict[str, int]:
+def human_model(image: Image, *, order: Order = None) -> Dict[str, int]:
     """{'result': 0, 'model': 0}"""
 def info(path: Path) -> Dict[str, Any]:
     """{'width', 'height', 'channels', 'interlace', 'jpegProbeValue', 'bitDepth', 'bitsPerPixel', 'reserved1',
     'colorType', 'profile': {'status', 'name'}, 'reserved2', 'transparent', 'status'}"""
 def profile(path: Path) -> Dict[str, Any]:
     """{'status': int, 'name': str}"""
-def downsize(image: Image16, out_path: Path, max_side: int, *, method: str = "area") -> Dict[str, int]:
+def downsize(image: Image16, out_path: Path, max_side: int, *, method: str = "area", order: Order = None) -> Dict[str, int]:
     """{'result': int}"""
 def downsize_file(in_path: Path, out_path: Path, max_side: int) -> Dict[str, int]:
     """{'result': int}"""
-def diff(first: Image, second: Image, *, threshold: int) -> Dict[str, Any]:
+def diff(first: Image, second: Image, *, threshold: int, order: Order = None) -> Dict[str, Any]:
     """{'result': int, 'width': int, 'height': int, 'image': ndarray | None}"""
-def diff_images(first: Image, second: Image, *, threshold: int) -> Optional[Image]: ...
-def convert4channels(image: Image) -> Optional[Image]: ...
-def make3channels(image: Image) -> Optional[Image]: ...
+def diff_images(first: Image, second: Image, *, threshold: int, order: Order = None) -> Optional[npt.NDArray[np.uint8]]: ...
+def convert4channels(image: Image, *, order: Order = None) -> Optional[npt.NDArray[np.uint8]]: ...
+def make3channels(image: Image, *, order: Order = None) -> Optional[npt.NDArray[np.uint8]]: ...
 def expand_inputs(inputs: Sequence[Path], recursive: bool = False) -> List[str]: ...
 def check_lines(paths: Sequence[Path], *, jobs: Optional[int] = None, mark: Optional[Path] = None,
                 cutout_dir: Optional[Path] = None, profile: Optional[str] = None, profile_text: Optional[str] = None,

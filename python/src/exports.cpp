@@ -81,7 +81,8 @@ py::object orNone(bool present, int value) { return present ? py::object(py::int
   return py::float_(std::strtod(text, nullptr));
 }
 
-py::object readImagePy(const py::object& path, const std::string& mode) {
+py::object readImagePy(const py::object& path, const std::string& mode, const py::object& order) {
+  const Order imageOrder = orderOf(order);
   int flags = cv::IMREAD_COLOR;
   if (mode == "unchanged") flags = cv::IMREAD_UNCHANGED;
   else if (mode == "grey" || mode == "gray") flags = cv::IMREAD_GRAYSCALE;
@@ -96,7 +97,7 @@ py::object readImagePy(const py::object& path, const std::string& mode) {
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, pathObject(bytes).ptr());
     throw py::error_already_set();
   }
-  return arrayFromMat(image);
+  return arrayFromMat(image, imageOrder);
 }
 
 [[maybe_unused]] std::mutex& readyScanLock() {
@@ -126,8 +127,9 @@ py::dict cutout(const py::object& source, const py::object& outputFolder, bool g
 #endif
 
 #ifdef PHOTOLINE_HAS_IntricacyGauge
-py::dict complexity(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict complexity(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   constexpr int kUntouched = 0;  // the export writes -1 or a score of at least 1
   int cornerScore = kUntouched, result = 0;
   {
@@ -139,8 +141,9 @@ py::dict complexity(const py::object& image) {
 #endif
 
 #ifdef PHOTOLINE_HAS_FlatSurround
-py::dict plainBackground(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16);
+py::dict plainBackground(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16, imageOrder);
   cv::Mat mask;
   int score = 0;
   {
@@ -150,9 +153,10 @@ py::dict plainBackground(const py::object& image) {
   return py::dict("score"_a = score, "mask"_a = arrayFromMat(mask));
 }
 
-py::dict plainBackgroundLegacy(const py::object& image, int tolerance) {
+py::dict plainBackgroundLegacy(const py::object& image, int tolerance, const py::object& order) {
+  const Order imageOrder = orderOf(order);
   if (tolerance < 0 || tolerance > 255) throw py::value_error("tolerance must be 0..255");
-  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16, imageOrder);
   static std::mutex legacyLock;  // the legacy test keeps a module-wide counter
   int score = 0;
   {
@@ -182,8 +186,9 @@ py::dict grade(const py::object& path) {
 
 #ifdef PHOTOLINE_HAS_ReadyScan
 py::dict backgroundRate(const py::object& image, const std::optional<std::tuple<int, int, int>>& color,
-                        int tolerance) {
-  cv::Mat mat = matFromArray(image, "image");
+                        int tolerance, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   if (color) {
     const auto [r, g, b] = *color;
     if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255)
@@ -219,8 +224,9 @@ py::dict getBackgroundColorPy() {
   return py::dict("R"_a = r, "G"_a = g, "B"_a = b, "isTrans"_a = transparent);
 }
 
-py::dict detectBackgroundRatePy(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict detectBackgroundRatePy(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   float rate = 0.0f;
   int result = 0;
   {
@@ -233,8 +239,9 @@ py::dict detectBackgroundRatePy(const py::object& image) {
 #endif
 
 #ifdef PHOTOLINE_HAS_BagPlacer
-py::dict bagMargins(const py::object& image, int margin, int width) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict bagMargins(const py::object& image, int margin, int width, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   RECT rect{};
   int result = 0;
   {
@@ -248,8 +255,9 @@ py::dict bagMargins(const py::object& image, int margin, int width) {
 #endif
 
 #ifdef PHOTOLINE_HAS_SharpnessProbe
-py::dict focus(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict focus(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   int grade = 0;
   {
     Release release;
@@ -267,9 +275,12 @@ MATCHING_METHOD matchingMethod(const std::string& name) {
   throw py::value_error("method must be 'akaze', 'orb' or 'fast-orb', not '" + name + "'");
 }
 
-py::dict watermark(const py::object& photo, const py::object& mark, const std::string& method) {
+py::dict watermark(const py::object& photo, const py::object& mark, const std::string& method,
+                   const py::object& order) {
+  const Order imageOrder = orderOf(order);
   const MATCHING_METHOD m = matchingMethod(method);
-  cv::Mat photoMat = matFromArray(photo, "photo"), markMat = matFromArray(mark, "mark");
+  cv::Mat photoMat = matFromArray(photo, "photo", Depth::U8, imageOrder);
+  cv::Mat markMat = matFromArray(mark, "mark", Depth::U8, imageOrder);
   int result = 0;
   {
     Release release;
@@ -291,8 +302,9 @@ py::dict watermarkFiles(const py::object& photoPath, const py::object& markPath,
 #endif
 
 #ifdef PHOTOLINE_HAS_FrameSense
-py::dict border(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict border(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   bool found = false;
   int result = 0;
   {
@@ -304,8 +316,9 @@ py::dict border(const py::object& image) {
 #endif
 
 #ifdef PHOTOLINE_HAS_LightMeter
-py::dict exposure(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16);
+py::dict exposure(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16, imageOrder);
   int over = 0, under = 0, result = 0;
   {
     Release release;
@@ -334,16 +347,18 @@ CBlobResult skinBlobsOf(const cv::Mat& mat, bool hsv) {
   return GetSkinBlock(&header, false);
 }
 
-py::list skinBlobs(const py::object& image, bool hsv) {
-  cv::Mat mat = matFromArray(image, "image");
+py::list skinBlobs(const py::object& image, bool hsv, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   if (mat.empty()) throw py::value_error("image must have pixels");
   return blobList(skinBlobsOf(mat, hsv));
 }
 #endif
 
 #ifdef PHOTOLINE_HAS_PersonaFinder
-py::dict skin(const py::object& image, bool hsv) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict skin(const py::object& image, bool hsv, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   if (mat.empty()) throw py::value_error("image must have pixels");
   bool hasSkin = false;
   int percent = 0, result = 0;
@@ -355,8 +370,9 @@ py::dict skin(const py::object& image, bool hsv) {
   return py::dict("result"_a = result, "hasSkin"_a = hasSkin, "skinPercent"_a = percent, "blobs"_a = blobs);
 }
 
-py::dict humanModel(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image");
+py::dict humanModel(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   int model = 0, result = 0;
   {
     Release release;
@@ -404,8 +420,10 @@ py::dict profile(const py::object& path) {
 #endif
 
 #ifdef PHOTOLINE_HAS_Downsizer
-py::dict downsize(const py::object& image, const py::object& outPath, int maxSide, const std::string& method) {
-  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16);
+py::dict downsize(const py::object& image, const py::object& outPath, int maxSide, const std::string& method,
+                  const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat mat = matFromArray(image, "image", Depth::U8OrU16, imageOrder);
   std::wstring out = widePath(pathBytes(outPath, "out_path"));
   int result = 0;
   if (method == "area") {
@@ -434,46 +452,54 @@ py::dict downsizeFile(const py::object& inPath, const py::object& outPath, int m
 #endif
 
 #ifdef PHOTOLINE_HAS_libPairCompare
-py::object convert4channelsPy(const py::object& image) {
-  cv::Mat src = matFromArray(image, "image"), dst;
+py::object convert4channelsPy(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat src = matFromArray(image, "image", Depth::U8, imageOrder);
+  cv::Mat dst;
   bool done = false;
   {
     Release release;
     done = convert4channels(src, dst);
   }
-  return done ? arrayFromMat(dst) : py::object(py::none());
+  return done ? arrayFromMat(dst, imageOrder) : py::object(py::none());
 }
 
-py::object make3channelsPy(const py::object& image) {
-  cv::Mat mat = matFromArray(image, "image").clone();  // the export works in place: never on the caller's array
+py::object make3channelsPy(const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  // The export works in place: never on the caller's array.
+  cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder).clone();
   bool done = false;
   {
     Release release;
     done = make3channels(mat);
   }
-  return done ? arrayFromMat(mat) : py::object(py::none());
+  return done ? arrayFromMat(mat, imageOrder) : py::object(py::none());
 }
 
-py::object diffImagesPy(const py::object& first, const py::object& second, int threshold) {
-  cv::Mat a = matFromArray(first, "first"), b = matFromArray(second, "second"), result;
+py::object diffImagesPy(const py::object& first, const py::object& second, int threshold, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  cv::Mat a = matFromArray(first, "first", Depth::U8, imageOrder);
+  cv::Mat b = matFromArray(second, "second", Depth::U8, imageOrder), result;
   bool done = false;
   {
     Release release;
     done = diffImages(a, b, result, threshold);
   }
-  return done ? arrayFromMat(result) : py::object(py::none());
+  return done ? arrayFromMat(result, imageOrder) : py::object(py::none());
 }
 
-py::dict findDifferencesPy(const py::object& first, const py::object& second, int threshold) {
+py::dict findDifferencesPy(const py::object& first, const py::object& second, int threshold, const py::object& order) {
+  const Order imageOrder = orderOf(order);
   if (threshold < 0) throw py::value_error("threshold must be 0 or more");
-  cv::Mat a = matFromArray(first, "first"), b = matFromArray(second, "second"), result;
+  cv::Mat a = matFromArray(first, "first", Depth::U8, imageOrder);
+  cv::Mat b = matFromArray(second, "second", Depth::U8, imageOrder), result;
   int code = 0;
   {
     Release release;
     code = findDifferences(a, b, result, threshold);
   }
   return py::dict("result"_a = code, "width"_a = result.cols, "height"_a = result.rows,
-                  "image"_a = arrayFromMat(result));
+                  "image"_a = arrayFromMat(result, imageOrder));
 }
 #endif
 
@@ -481,7 +507,7 @@ py::dict findDifferencesPy(const py::object& first, const py::object& second, in
 
 void bindExports(py::module_& m) {
   using py::arg;
-  m.def("read_image", &readImagePy, arg("path"), arg("mode") = "color",
+  m.def("read_image", &readImagePy, arg("path"), arg("mode") = "color", py::kw_only(), arg("order") = py::none(),
         "Read an image file as the photoline command does (OpenCV imread): mode 'color' (H x W x 3\n"
         "uint8 BGR), 'unchanged' (as stored: grey, alpha, 16-bit kept) or 'grey'. OSError when unreadable.");
 #ifdef PHOTOLINE_HAS_SceneLift
@@ -494,18 +520,19 @@ void bindExports(py::module_& m) {
         "touching the photo's edge. Runs potrace and ImageMagick convert.");
 #endif
 #ifdef PHOTOLINE_HAS_IntricacyGauge
-  m.def("complexity", &complexity, arg("image"),
+  m.def("complexity", &complexity, arg("image"), py::kw_only(), arg("order") = py::none(),
         "Corner score of the product outline (IntricacyGauge). image: uint8 BGR, H x W x 3.\n\n"
         "Returns {'result': 0 scored or 2 no pixels, 'cornerScore': int >= 1, -1 for no pixels,\n"
         "or None when no product was found}.");
 #endif
 #ifdef PHOTOLINE_HAS_FlatSurround
-  m.def("plain_background", &plainBackground, arg("image"),
+  m.def("plain_background", &plainBackground, arg("image"), py::kw_only(), arg("order") = py::none(),
         "How much of the photo one plain background colour covers (checkFlatSurround).\n\n"
         "Returns {'score': percentage of the image area, below 40 or at least 50 (50+ means plain),\n"
         "-1 for an unsupported layout; 'mask': uint8 array (H + 2) x (W + 2), 255 on the background,\n"
         "or None}.");
-  m.def("plain_background_legacy", &plainBackgroundLegacy, arg("image"), arg("tolerance") = 10,
+  m.def("plain_background_legacy", &plainBackgroundLegacy, arg("image"), arg("tolerance") = 10, py::kw_only(),
+        arg("order") = py::none(),
         "The older region-merging score (checkFlatSurround_old); tolerance 0..255.\n\n"
         "Returns {'score': int, -1 for an empty image or unsupported layout}.");
 #endif
@@ -518,7 +545,7 @@ void bindExports(py::module_& m) {
 #endif
 #ifdef PHOTOLINE_HAS_ReadyScan
   m.def("background_rate", &backgroundRate, arg("image"), py::kw_only(), arg("color") = py::none(),
-        arg("tolerance") = 0,
+        arg("tolerance") = 0, arg("order") = py::none(),
         "Share of the border frame in the background colour (setParams + detectBackgroundRate).\n"
         "color: (R, G, B) to measure against (default: the most frequent frame colour);\n"
         "tolerance: per channel, 0..5.\n\n"
@@ -528,49 +555,51 @@ void bindExports(py::module_& m) {
         "Store the background-rate colour parameters (module-wide); False when color_diff is outside 0..5.");
   m.def("get_background_color", &getBackgroundColorPy,
         "The colour of the last background-rate measurement: {'R', 'G', 'B', 'isTrans'}.");
-  m.def("detect_background_rate", &detectBackgroundRatePy, arg("image"),
+  m.def("detect_background_rate", &detectBackgroundRatePy, arg("image"), py::kw_only(), arg("order") = py::none(),
         "The background rate with the stored parameters: {'result', 'rate'}.");
 #endif
 #ifdef PHOTOLINE_HAS_BagPlacer
   m.def("bag_margins", &bagMargins, arg("image"), py::kw_only(), arg("margin") = -1, arg("width") = 500,
+        arg("order") = py::none(),
         "Distances from a bag's outline to the four image edges (AligmentForBags).\n"
         "margin: -1 means 15, in pixels of the working image; width: working width.\n\n"
         "Returns {'result': 0 measured, 1 refused, -2 unsupported channels; 'left', 'top', 'right',\n"
         "'bottom': pixels, None unless measured}.");
 #endif
 #ifdef PHOTOLINE_HAS_SharpnessProbe
-  m.def("focus", &focus, arg("image"),
+  m.def("focus", &focus, arg("image"), py::kw_only(), arg("order") = py::none(),
         "Focus grade of a uint8 photo (SharpnessProbeNew), BGR H x W x 3 or grey H x W.\n\n"
         "Returns {'grade': 0 no sharp detail, 1 sharp over part of the detail, 2 sharp}.");
 #endif
 #ifdef PHOTOLINE_HAS_OverlaySpotter
   m.def("watermark", &watermark, arg("photo"), arg("mark"), py::kw_only(), arg("method") = "akaze",
+        arg("order") = py::none(),
         "Features of a known watermark found in a photo (overlaySpotter); method 'akaze', 'orb', 'fast-orb'.\n\n"
         "Returns {'result': the number of distinct good matches (akaze); orb and fast-orb report 0 or -1}.");
   m.def("watermark_files", &watermarkFiles, arg("photo_path"), arg("mark_path"), py::kw_only(),
         arg("method") = "akaze", "The file-path form (overlaySpotters): reads nothing, {'result': 0}.");
 #endif
 #ifdef PHOTOLINE_HAS_FrameSense
-  m.def("border", &border, arg("image"),
+  m.def("border", &border, arg("image"), py::kw_only(), arg("order") = py::none(),
         "Whether the photo carries a large, convex, centred border outline (isBorder).\n"
         "image: uint8 with 3 or 4 channels.\n\nReturns {'result': 0, 'found': bool}.");
 #endif
 #ifdef PHOTOLINE_HAS_LightMeter
-  m.def("exposure", &exposure, arg("image"),
+  m.def("exposure", &exposure, arg("image"), py::kw_only(), arg("order") = py::none(),
         "Over- and under-exposure levels (exprosureLevel); grey or BGR, uint8 (uint16 is refused: result 1).\n\n"
         "Returns {'result': 0 or 1, 'over', 'under': 0..100, None when refused}.");
 #endif
 #ifdef PHOTOLINE_HAS_DermaPatch
-  m.def("skin_blobs", &skinBlobs, arg("image"), py::kw_only(), arg("hsv") = false,
+  m.def("skin_blobs", &skinBlobs, arg("image"), py::kw_only(), arg("hsv") = false, arg("order") = py::none(),
         "Skin blobs of a uint8 BGR photo (GetSkinBlockFromMat; hsv=True: GetSkinBlock's HSV rule).\n\n"
         "Returns [{'area', 'x', 'y', 'width', 'height'}, ...].");
 #endif
 #ifdef PHOTOLINE_HAS_PersonaFinder
-  m.def("skin", &skin, arg("image"), py::kw_only(), arg("hsv") = false,
+  m.def("skin", &skin, arg("image"), py::kw_only(), arg("hsv") = false, arg("order") = py::none(),
         "Skin share and skin blobs of a photo (HaveSkin plus the blobs).\n\n"
         "Returns {'result': 0 or 2 (no pixels), 'hasSkin': bool, 'skinPercent': truncated percent,\n"
         "'blobs': [{'area', 'x', 'y', 'width', 'height'}]}.");
-  m.def("human_model", &humanModel, arg("image"),
+  m.def("human_model", &humanModel, arg("image"), py::kw_only(), arg("order") = py::none(),
         "Whether a human model is shown (HumanModelDll): {'result': 0, 'model': 0 (no model)}.");
 #endif
 #ifdef PHOTOLINE_HAS_PictureFacts
@@ -585,7 +614,7 @@ void bindExports(py::module_& m) {
 #endif
 #ifdef PHOTOLINE_HAS_Downsizer
   m.def("downsize", &downsize, arg("image"), arg("out_path"), arg("max_side"), py::kw_only(),
-        arg("method") = "area",
+        arg("method") = "area", arg("order") = py::none(),
         "Shrink an image to a longer side of max_side and write it (method 'area': Downsizer,\n"
         "'block': AreaResampling).\n\nReturns {'result': 1 written, -1 unsupported method, -2 refused}.");
   m.def("downsize_file", &downsizeFile, arg("in_path"), arg("out_path"), arg("max_side"),
@@ -594,13 +623,15 @@ void bindExports(py::module_& m) {
 #endif
 #ifdef PHOTOLINE_HAS_libPairCompare
   m.def("diff", &findDifferencesPy, arg("first"), arg("second"), py::kw_only(), arg("threshold"),
+        arg("order") = py::none(),
         "Difference picture of two versions of an image (findDifferences).\n\n"
         "Returns {'result': 0 made or 1, 'width', 'height', 'image': uint8 BGR array or None}.");
   m.def("diff_images", &diffImagesPy, arg("first"), arg("second"), py::kw_only(), arg("threshold"),
+        arg("order") = py::none(),
         "The difference picture of two uint8 BGR images (diffImages), or None.");
-  m.def("convert4channels", &convert4channelsPy, arg("image"),
+  m.def("convert4channels", &convert4channelsPy, arg("image"), py::kw_only(), arg("order") = py::none(),
         "A four-channel image flattened onto three channels (alpha 0 gives white), or None.");
-  m.def("make3channels", &make3channelsPy, arg("image"),
+  m.def("make3channels", &make3channelsPy, arg("image"), py::kw_only(), arg("order") = py::none(),
         "A copy of the image brought to three channels (grey copied, alpha flattened), or None.");
 #endif
 }

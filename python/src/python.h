@@ -16,13 +16,26 @@ namespace py = pybind11;
 // The sample types an argument accepts.
 enum class Depth { U8, U8OrU16 };
 
-// An image argument as a matrix header over the array's own memory (no copy):
-// H x W (grey) or H x W x C with C in 1..4, C-contiguous, uint8 (or uint16
-// where the export takes it). TypeError / ValueError naming the argument otherwise.
-cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8);
+// The channel order of colour images: `order=None` (Unset) reads NumPy arrays
+// as B, G, R and other image objects (PIL's) as R, G, B; "bgr" and "rgb" say it
+// for every image of the call.
+enum class Order { Unset, Bgr, Rgb };
 
-// A matrix as a new NumPy array that owns it (no copy of the pixels); None for an empty one.
-py::object arrayFromMat(const cv::Mat& image);
+// The `order` argument: None, "bgr" or "rgb" (TypeError / ValueError otherwise).
+Order orderOf(const py::handle& order);
+
+// An image argument as the B, G, R matrix the libraries take: H x W (grey) or
+// H x W x C with C in 1..4, uint8 (or uint16 where the export takes it); a
+// NumPy array or any object numpy.asarray takes through the array interface
+// (a PIL image). A C-contiguous B, G, R array is used without a copy (a header
+// over its memory); a strided view, another object or R, G, B channels are
+// copied. TypeError / ValueError naming the argument otherwise.
+cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8,
+                     Order order = Order::Unset);
+
+// A matrix as a new NumPy array that owns it (no copy of the pixels); None for
+// an empty one. With Order::Rgb, colour channels come out as R, G, B (a copy).
+py::object arrayFromMat(const cv::Mat& image, Order order = Order::Unset);
 
 // A str, bytes or os.PathLike path as the bytes the file system sees (str is
 // encoded the way Python encodes file names, so undecodable bytes come back).
