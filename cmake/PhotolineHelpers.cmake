@@ -2,6 +2,10 @@
 #
 #   photoline_library(<Name>
 #     SOURCES src/Export.cpp ...     # the files of the exports: built into the shared library only
+#     [SOURCES_WITH Lib:src/a.cpp ...]  # sources built in only when this tree builds library Lib
+#     [ASSETS dir]                   # files the library ships (a page, its style): embedded at build
+#                                    # time (embeddedAsset("name") in photoline::<folder>, declared
+#                                    # by the folder) and installed in <datadir>/photoline/<folder>
 #     [STAGES src/stage.cpp ...]     # the rest: one hidden static part <Name>_stages, linked into
 #                                    # the shared library and into the tests (compiled once)
 #     [TESTS tests/a_tests.cpp ...]  # the folder's tests: executable <Name>_tests
@@ -58,6 +62,39 @@ function(_photoline_sources out)
       list(APPEND files ${found})
     else()
       list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The asset files of a folder as one generated source (remade when a file
+# changes), and their installed copies.
+set(PHOTOLINE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
+function(_photoline_assets out dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT files)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/embedded_${folder}_assets.cpp)
+  string(REPLACE ";" "|" files_arg "${files}")
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${source} -DNAMESPACE=photoline::${folder} "-DFILES=${files_arg}"
+            -P ${PHOTOLINE_EMBED_SCRIPT}
+    DEPENDS ${files} ${PHOTOLINE_EMBED_SCRIPT}
+    COMMENT "${folder}: embedding ${dir}/"
+    VERBATIM)
+  install(FILES ${files} DESTINATION ${CMAKE_INSTALL_DATADIR}/photoline/${folder})
+  set(${out} ${source} PARENT_SCOPE)
+endfunction()
+
+# The files of "Lib:file" entries whose library this tree builds.
+function(_photoline_sources_with out)
+  set(files "")
+  foreach(entry IN LISTS ARGN)
+    if(NOT entry MATCHES "^([^:]+):(.+)$")
+      message(FATAL_ERROR "SOURCES_WITH entries are Library:file, not '${entry}'")
+    endif()
+    if(TARGET ${CMAKE_MATCH_1})
+      list(APPEND files ${CMAKE_MATCH_2})
     endif()
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
@@ -132,8 +169,10 @@ function(photoline_part name)
 endfunction()
 
 function(photoline_library name)
-  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT"
-    "SOURCES;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(PL "NO_OPENCV;LINK_BUILT_LIBRARIES;REGISTERS" "OUTPUT_NAME;TEST_TIMEOUT;ASSETS"
+    "SOURCES;SOURCES_WITH;STAGES;TESTS;EXPORTS;OPENCV;DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  _photoline_sources_with(with ${PL_SOURCES_WITH})
+  list(APPEND PL_SOURCES ${with})
   if(PL_LINK_BUILT_LIBRARIES)
     foreach(lib IN LISTS PHOTOLINE_LIBRARIES)
       if(TARGET ${lib} AND NOT lib STREQUAL name)
@@ -155,6 +194,10 @@ function(photoline_library name)
     list(REMOVE_ITEM stages ${sources})
   endif()
   _photoline_opencv(opencv ${PL_OPENCV})
+  if(PL_ASSETS)
+    _photoline_assets(embedded ${PL_ASSETS})
+    list(APPEND stages ${embedded})
+  endif()
 
   # Everything but the exports is one hidden static part that the tests link too.
   set(code_deps ${PL_DEPS})
@@ -389,8 +432,8 @@ endfunction()
 function(photoline_add_folders)
   get_property(folders GLOBAL PROPERTY PHOTOLINE_FOLDERS)
   if(PHOTOLINE_ONLY)
-    set(wanted common inspect cli)
-    set(queue ${PHOTOLINE_ONLY})
+    set(wanted "")
+    set(queue common inspect cli ${PHOTOLINE_ONLY})
     while(queue)
       list(POP_FRONT queue folder)
       if(NOT folder IN_LIST folders)

@@ -55,6 +55,7 @@ bool prepareFront(const std::string& sourcePath, int borderMode, Front& front);
 struct VariantRun {
   std::optional<int> contourCount;  // the region count of its "Contour size" line (merging variants)
   std::exception_ptr error;         // the error it ended with, if any
+  std::string helperFailure;        // which helper program failed and why, when one did
 };
 
 // One variant on the shared front (whose outline must be set): watershed
@@ -64,6 +65,11 @@ struct VariantRun {
 // nothing (an error is kept in run).
 void cutOutVariant(const Front& front, const std::string& resultName, const std::string& folder,
                    const Variant& variant, int keepGreyPatches, int borderMode, cv::RNG& rng, VariantRun& run);
+
+// The cut-out of both exports: SceneLift's work, and the first helper failure
+// in variant order (when helperFailure is given).
+int liftScene(wchar_t* sourcePath, wchar_t* outputFolder, int keepGreyPatches, int borderMode,
+              std::string* helperFailure);
 
 // Runs task(0) .. task(count - 1), on up to threadLimit() threads at once.
 // task must not throw.
@@ -135,14 +141,35 @@ ContourList findGreyPatches(const cv::Mat& picture, const Contour& polygon);
 // v * 1.1 + 30, rounded half to even, clamped to 0..255, every channel.
 cv::Mat brightenImage(const cv::Mat& picture);
 
-// potrace and ImageMagick: zukOut.bmp -> zukOut.eps -> zukOut1.png (source
-// size) -> zukOut.png (with alpha). False when a program could not be started
-// or failed.
-bool traceOutline(int sourceWidth, int sourceHeight, const std::string& folder);
+// potrace, Ghostscript and ImageMagick: zukOut.bmp -> zukOut.eps -> the page
+// at 72 dpi -> zukOut1.png (source size) -> zukOut.png (with alpha). False
+// when a program could not be started or failed; failure (when given and
+// still empty) then says which one and why.
+bool traceOutline(int sourceWidth, int sourceHeight, const std::string& folder, std::string* failure = nullptr);
 
 // ImageMagick: zukOut.png laid on white into the result file. False when
 // convert could not be started or failed.
-bool flattenOntoWhite(const std::string& folder, const std::string& resultPath);
+bool flattenOntoWhite(const std::string& folder, const std::string& resultPath, std::string* failure = nullptr);
+
+// The EPS trace rasterised as ImageMagick's own EPS reader does it, without
+// its EPS coder (which Debian's policy refuses): Ghostscript's pngalpha device
+// at 72 dpi on a page the size of the bounding box, moved to its corner by a
+// prologue; then ImageMagick resizes the page and gives it the resolution,
+// units and properties its EPS reader sets.
+struct EpsHeader {
+  double box[4] = {0, 0, 0, 0};  // x1, y1, x2, y2 in points
+  bool hires = false;            // the box is the high-resolution one
+  std::string level;             // what follows "%!" on the first line
+};
+constexpr const char* kPrologueFile = "zukOut.prologue.ps";  // stays in the private folder
+constexpr const char* kPageFile = "zukOut.page.png";         // stays in the private folder
+bool readHeader(const std::string& eps, EpsHeader& header);
+std::string pagePrologue(double x1, double y1);
+std::vector<std::string> rasteriseArguments(const std::string& eps, const std::string& prologue,
+                                            const std::string& png, int pageWidth, int pageHeight);
+std::vector<std::string> resizeArguments(const std::string& page, const std::string& geometry,
+                                         const EpsHeader& header, const std::string& raster);
+bool rasteriseTrace(const std::string& folder, EpsHeader& header, std::string* failure);
 
 // The traced alpha over the photograph, on white (CV_8UC4, photo size).
 cv::Mat compositeTrace(const cv::Mat& trace, const cv::Mat& photo);
@@ -150,7 +177,7 @@ cv::Mat compositeTrace(const cv::Mat& trace, const cv::Mat& photo);
 // Composite, flatten onto white into the result file, soften along the grey
 // patches when keepGreyPatches is 1. False when no result was written.
 bool compositeResult(const cv::Mat& photo, const std::string& resultPath, const std::string& folder,
-                     int keepGreyPatches, const cv::Mat& outlinePicture);
+                     int keepGreyPatches, const cv::Mat& outlinePicture, std::string* failure = nullptr);
 
 // Result pixels near the patch outlines blurred (gate: outlinePicture eroded
 // six times, read at the proportional position when the sizes differ).

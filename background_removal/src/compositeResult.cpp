@@ -117,13 +117,13 @@ cv::Mat softenAlongOutlines(const cv::Mat& result, const cv::Mat& outlinePicture
 }
 
 bool compositeResult(const cv::Mat& photo, const std::string& resultPath, const std::string& folder,
-                     int keepGreyPatches, const cv::Mat& outlinePicture) {
+                     int keepGreyPatches, const cv::Mat& outlinePicture, std::string* failure) {
   const std::string png = scratchPath(folder, kCompositeFile);
   const cv::Mat trace = cv::imread(png, cv::IMREAD_UNCHANGED);
   const cv::Mat composite = compositeTrace(trace, photo);
   // Without the composite on disk the flatten would lay the bare trace on white.
   if (!cv::imwrite(png, composite)) return false;
-  if (!flattenOntoWhite(folder, resultPath)) return false;
+  if (!flattenOntoWhite(folder, resultPath, failure)) return false;
 
   if (keepGreyPatches == 1 && !outlinePicture.empty()) {
     const cv::Mat flattened = cv::imread(resultPath, cv::IMREAD_COLOR);

@@ -34,8 +34,9 @@ void cutOutVariant(const Front& front, const std::string& resultName, const std:
     // them is missing (a failed write, a program that could not run), stop
     // rather than save a cut-out made from another variant's pictures.
     if (folder.empty() || !cv::imwrite(scratchPath(folder, kSilhouetteFile), silhouette)) return;
-    if (!traceOutline(front.photo.cols, front.photo.rows, folder)) return;
-    compositeResult(front.photo, joinPath(folder, resultName), folder, keepGreyPatches, outlinePicture);
+    if (!traceOutline(front.photo.cols, front.photo.rows, folder, &run.helperFailure)) return;
+    compositeResult(front.photo, joinPath(folder, resultName), folder, keepGreyPatches, outlinePicture,
+                    &run.helperFailure);
   } catch (...) {
     run.error = std::current_exception();
   }

@@ -1,6 +1,8 @@
 // The export end to end, with the real potrace and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "SceneLift/SceneLift.h"
 #include "common/paths.h"
+#include "common/run_program.h"
 #include "contours/edge_repair.h"
 #include "contours/work_image.h"
 #include "background_removal.h"
@@ -390,4 +393,138 @@ TEST(SceneLift, PlantedLinksAreReplacedNeverWrittenThrough) {
   EXPECT_EQ(folderState(victims), victimsBefore);
   EXPECT_EQ(want.files.size(), names.size());
   expectSameOutcome(got, want);
+}
+
+namespace {
+
+// Whether this account's ImageMagick may read EPS (a policy of its own allows it).
+bool imageMagickReadsEps(const ScratchDir& dir) {
+  const std::string eps = dir.file("probe.eps");
+  std::ofstream(eps) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 4 4\n%%EndComments\n0 0 4 4 rectfill\n";
+  return photoline::runProgram({"convert", eps, dir.file("probe.png")}).succeeded();
+}
+
+// A random black-on-white silhouette, as the cut-out's trace step gets it.
+cv::Mat randomSilhouette(cv::RNG& rng, int w, int h) {
+  cv::Mat s(h, w, CV_8UC1, cv::Scalar(255));
+  for (int k = rng.uniform(1, 6); k > 0; --k) {
+    std::vector<cv::Point> poly;
+    for (int n = rng.uniform(3, 12); n > 0; --n) poly.emplace_back(rng.uniform(0, w), rng.uniform(0, h));
+    cv::fillPoly(s, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(0));
+  }
+  cv::circle(s, {rng.uniform(0, w), rng.uniform(0, h)}, rng.uniform(1, w / 3 + 2), cv::Scalar(0), cv::FILLED);
+  return s;
+}
+
+}  // namespace
+
+// Ghostscript started directly, then ImageMagick on the page it wrote, leave
+// exactly the files ImageMagick's own EPS reading left (byte for byte, with
+// time stamps off), on silhouettes of random shapes, sizes and enlargements.
+// Needs an account whose ImageMagick reads EPS, for the old route.
+TEST(TraceOutline, SameFilesAsImageMagickReadingTheEpsItself) {
+  using namespace photoline::background_removal;
+  ScratchDir dir;
+  if (!imageMagickReadsEps(dir)) GTEST_SKIP() << "this account's ImageMagick policy refuses EPS";
+  ScopedEnv stamps(kNoTimeStamps, "0");
+  cv::RNG rng(20270104);
+  const std::string fresh = dir.file("direct"), literal = dir.file("literal");
+  fs::create_directory(fresh);
+  fs::create_directory(literal);
+  const cv::Size sizes[] = {{1, 1}, {7, 3}, {240, 180}, {333, 517}, {1000, 750}};
+  const double scales[] = {1.0, 2.37, 4.0};
+  for (const cv::Size& size : sizes)
+    for (double scale : scales) {
+      const cv::Mat silhouette = randomSilhouette(rng, size.width, size.height);
+      const int w = std::max(1, static_cast<int>(size.width * scale)), h = std::max(1, static_cast<int>(size.height * scale));
+      for (const std::string& folder : {fresh, literal})
+        ASSERT_TRUE(cv::imwrite(scratchPath(folder, kSilhouetteFile), silhouette));
+      std::string failure;
+      ASSERT_TRUE(traceOutline(w, h, fresh, &failure)) << failure;
+      // The route as it was: ImageMagick reads the EPS through its own coder.
+      const auto in = [&](const char* name) { return scratchPath(literal, name); };
+      ASSERT_TRUE(photoline::runProgram({"potrace", in(kSilhouetteFile), "-e", "-O", "1.0"}).succeeded());
+      ASSERT_TRUE(photoline::runProgram({"convert", "-resize", std::to_string(w) + "x" + std::to_string(h),
+                                         in(kTraceFile), in(kRasterFile)})
+                      .succeeded());
+      ASSERT_TRUE(photoline::runProgram({"convert", in(kRasterFile), "-type", "TrueColorMatte", "-define",
+                                         "png:color-type=6", in(kCompositeFile)})
+                      .succeeded());
+      EXPECT_EQ(folderState(fresh), folderState(literal)) << size << " x" << scale;
+    }
+}
+
+// Run under a home without any ImageMagick policy of its own (Debian's
+// system policy refuses EPS), the cut-out still writes its four results.
+TEST(SceneLift, NeedsNoImageMagickPolicyOfTheUsersOwn) {
+  ScratchDir dir;
+  const std::string home = dir.file("home");
+  fs::create_directory(home);
+  ScopedEnv homeEnv("HOME", home);
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv magick("MAGICK_CONFIGURE_PATH", nullptr);
+  const std::string source = dir.file("product.png"), out = dir.file("out");
+  fs::create_directory(out);
+  ASSERT_TRUE(cv::imwrite(source, productPhoto(240, 180)));
+  std::wstring s = photoline::widenPath(source), f = photoline::widenPath(out);
+  std::string failure;
+  EXPECT_EQ(photoline::background_removal::SceneLiftChecked(s.data(), f.data(), 0, 0, failure), 0);
+  EXPECT_EQ(failure, "");
+  for (int v = 1; v <= 4; ++v)
+    EXPECT_EQ(cv::imread(out + "/result" + std::to_string(v) + "_product.png").size(), cv::Size(240, 180)) << v;
+}
+
+// A helper that is missing, fails or is stopped is named with what happened;
+// the variant writes no result.
+TEST(SceneLift, TellsWhichHelperFailedAndWhy) {
+  ScratchDir dir;
+  const std::string source = dir.file("product.png");
+  ASSERT_TRUE(cv::imwrite(source, productPhoto(240, 180)));
+  struct Case {
+    const char* program;  // replaced by a failing script; nullptr: removed
+    const char* script;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"potrace", nullptr, "variant 1: cannot start potrace"},
+      {"gs", nullptr, "variant 1: cannot start gs"},
+      {"gs", "#!/bin/sh\necho 'Error: /ioerror in --showpage--' >&2\nexit 1\n",
+       "variant 1: gs failed (exit status 1): Error: /ioerror in --showpage--"},
+      {"convert", "#!/bin/sh\nexit 3\n", "variant 1: convert failed (exit status 3)"},
+      {"convert", "#!/bin/sh\nkill -9 $$\n", "variant 1: convert ended by signal 9"},
+  };
+  // The helpers as this machine's PATH finds them.
+  const auto found = [](const std::string& name) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (std::size_t from = 0; from <= path.size();) {
+      const std::size_t to = std::min(path.find(':', from), path.size());
+      const fs::path candidate = fs::path(path.substr(from, to - from)) / name;
+      if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+      from = to + 1;
+    }
+    return fs::path("/usr/bin") / name;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string bin = dir.file("bin" + std::to_string(++n));
+    fs::create_directory(bin);
+    for (const char* name : {"potrace", "gs", "convert"}) {
+      if (std::string(name) != c.program) {
+        fs::create_symlink(found(name), bin + "/" + name);
+      } else if (c.script != nullptr) {
+        std::ofstream(bin + "/" + name) << c.script;
+        fs::permissions(bin + "/" + name, fs::perms::owner_all);
+      }
+    }
+    const std::string out = bin + "-out";
+    fs::create_directory(out);
+    std::string failure;
+    {
+      ScopedEnv path("PATH", bin);
+      std::wstring s = photoline::widenPath(source), f = photoline::widenPath(out);
+      photoline::background_removal::SceneLiftChecked(s.data(), f.data(), 0, 0, failure);
+    }
+    EXPECT_EQ(failure.substr(0, std::string(c.says).size()), c.says) << failure;
+    for (int v = 1; v <= 4; ++v) EXPECT_FALSE(fs::exists(out + "/result" + std::to_string(v) + "_product.png"));
+  }
 }

@@ -1,6 +1,5 @@
 // photoline background-rate: the share of a finished photo's border frame that
 // has the background colour (given, or the most frequent frame colour).
-#ifdef PHOTOLINE_HAS_ReadyScan
 #include <array>
 #include <optional>
 #include <string>
@@ -62,4 +61,3 @@ Command backgroundRateCommand() {
 const CommandRegistration kBackgroundRateCommand{80, backgroundRateCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_ReadyScan

@@ -1,5 +1,4 @@
 // photoline bag-margins: how far a bag's outline lies from the four image edges.
-#ifdef PHOTOLINE_HAS_BagPlacer
 #include <climits>
 #include <optional>
 #include <string>
@@ -54,4 +53,3 @@ Command bagMarginsCommand() {
 const CommandRegistration kBagMarginsCommand{90, bagMarginsCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -1,5 +1,4 @@
 // photoline border: does a photo carry a large, centred border outline?
-#ifdef PHOTOLINE_HAS_FrameSense
 #include "cli.h"
 #include "commands.h"
 
@@ -18,4 +17,3 @@ Command borderCommand() {
 const CommandRegistration kBorderCommand{120, borderCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -30,8 +30,8 @@ bool profileGiven(const Args& args) { return args.value("profile").has_value(); 
 
 // Some check gave {"error": ...} on a photo that could be read.
 bool hasFailedCheck(const Json& line) {
-  for (const auto& member : line.members())
-    if (member.second.kind() == Json::Kind::Object && member.second.has("error")) return true;
+  for (const auto& member : line)
+    if (member.is_object() && member.contains("error")) return true;
   return false;
 }
 
@@ -57,19 +57,20 @@ int runCheck(const Args& args) {
     if (dir->empty()) throw UsageError("--cutout needs a folder");
     options.cutoutDir = *dir;
   }
-#ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
   if (const auto name = args.value("profile")) {
     profile = loadProfileOption(*name);
     applyProfileOptions(*profile, options);
   }
   bool allPass = true;
-#endif
-#ifdef PHOTOLINE_HAS_BatchReport
   const std::string reportDir = args.value("report").value_or("");
   if (args.value("report") && reportDir.empty()) throw UsageError("--report needs a folder");
-  std::vector<nlohmann::ordered_json> reportLines;
-#endif
+  const ReportWriter writeReport = reportWriter();
+  if (!reportDir.empty() && writeReport == nullptr) throw UsageError("this build has no batch report");
+  const std::string templateDir = args.value("template").value_or("");
+  if (args.value("template") && (templateDir.empty() || reportDir.empty()))
+    throw UsageError("--template needs a folder, and --report");
+  std::vector<Json> reportLines;
   const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
   const std::string format = args.value("format").value_or("jsonl");
@@ -118,16 +119,12 @@ int runCheck(const Args& args) {
   std::size_t passed = 0;
   checkPhotos(photos, batch, [&](std::size_t, Json& line, bool unreadable) {
     allRead = allRead && !unreadable;
-#ifdef PHOTOLINE_HAS_RuleBook
     if (profile) {
       const bool pass = addVerdict(line, *profile);
       allPass = pass && allPass;
       passed += pass ? 1 : 0;
     }
-#endif
-#ifdef PHOTOLINE_HAS_BatchReport
-    if (!reportDir.empty()) reportLines.push_back(line.toLibrary());
-#endif
+    if (!reportDir.empty()) reportLines.push_back(inspect::exactValues(line));
     if (csvHeader) writeJsonLine(csvRow(csvFields(line, *csvHeader)));
     else emit(line);
     screen.itemDone(unreadable, hasFailedCheck(line));
@@ -136,13 +133,9 @@ int runCheck(const Args& args) {
                                          std::to_string(total - passed) + " failed"
                                    : std::string());
   if (!gathered.problems.empty()) return kExitInputError;
-#ifdef PHOTOLINE_HAS_BatchReport
-  if (!reportDir.empty() && !writeCheckReport(reportLines, reportDir)) return kExitInputError;
-#endif
+  if (!reportDir.empty() && !writeReport(reportLines, reportDir, templateDir, "check")) return kExitInputError;
   if (!allRead) return kExitInputError;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (!allPass) return kExitRulesFailed;
-#endif
   return kExitOk;
 }
 
@@ -163,6 +156,7 @@ Command checkCommand() {
            {"profile", true, 0, "NAME|FILE", "add a pass/fail verdict by a rule profile (see photoline profiles); "
                                              "exit 3 when a photo fails it"},
            {"report", true, 0, "DIR", "also write a page of the batch into DIR (see photoline report)"},
+           {"template", true, 0, "DIR", "with --report: the page's files from DIR (see photoline report)"},
            {"format", true, 0, "jsonl|csv", "jsonl (default): one JSON object a line; csv: a header row and one row "
                                             "per photo, keys flattened (grade.found), arrays as their count "
                                             "(skin.blobs)"},

@@ -1,5 +1,4 @@
 // photoline complexity: how intricate a product's outline is.
-#ifdef PHOTOLINE_HAS_IntricacyGauge
 #include "cli.h"
 #include "commands.h"
 
@@ -24,4 +23,3 @@ Command complexityCommand() {
 const CommandRegistration kComplexityCommand{50, complexityCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -1,5 +1,4 @@
 // photoline diff: difference picture of two versions of a photo.
-#ifdef PHOTOLINE_HAS_libPairCompare
 #include <climits>
 #include <exception>
 #include <future>
@@ -50,11 +49,7 @@ int runDiff(const Args& args) {
   } else {
     differing = 0;
   }
-  emit(Json::object()
-           .set("result", result)
-           .set("width", picture.cols)
-           .set("height", picture.rows)
-           .set("differing", differing));
+  emit(Json{{"result", result}, {"width", picture.cols}, {"height", picture.rows}, {"differing", differing}});
   return kExitOk;
 }
 
@@ -84,4 +79,3 @@ Command diffCommand() {
 const CommandRegistration kDiffCommand{180, diffCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_libPairCompare

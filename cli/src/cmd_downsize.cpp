@@ -1,5 +1,4 @@
 // photoline downsize: shrink a photo to a longer side and write it.
-#ifdef PHOTOLINE_HAS_Downsizer
 #include <climits>
 #include <string>
 
@@ -33,7 +32,7 @@ int runDownsize(const Args& args) {
   } else {
     throw UsageError("--method must be area, block or file, not '" + method + "'");
   }
-  emit(Json::object().set("result", result));
+  emit(Json{{"result", result}});
   return kExitOk;
 }
 
@@ -62,4 +61,3 @@ Command downsizeCommand() {
 const CommandRegistration kDownsizeCommand{170, downsizeCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_Downsizer

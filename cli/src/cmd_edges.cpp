@@ -1,6 +1,5 @@
 // photoline edges: the repaired edge maps a cut-out starts from, written as
 // pictures so a retoucher can see why a cut-out went wrong.
-#ifdef PHOTOLINE_HAS_photoline_contours
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -20,11 +19,10 @@ Json edgesJson(const cv::Mat& photo, const std::string& outDir, bool borderMode)
   createFolder(outDir);
   writeImage(joinPath(outDir, "strongMask.png"), maps.strongMask);
   writeImage(joinPath(outDir, "edgeMap.png"), maps.edgeMap);
-  return Json::object()
-      .set("width", work.cols)
-      .set("height", work.rows)
-      .set("strongPixels", cv::countNonZero(maps.strongMask))
-      .set("edgePixels", cv::countNonZero(maps.edgeMap));
+  return Json{{"width", work.cols},
+              {"height", work.rows},
+              {"strongPixels", cv::countNonZero(maps.strongMask)},
+              {"edgePixels", cv::countNonZero(maps.edgeMap)}};
 }
 
 int runEdges(const Args& args) {
@@ -56,4 +54,3 @@ const CommandRegistration kEdgesCommand{40, edgesCommand};
 
 }  // namespace photoline::cli
 
-#endif  // PHOTOLINE_HAS_photoline_contours

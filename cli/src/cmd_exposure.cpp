@@ -1,5 +1,4 @@
 // photoline exposure: over- and under-exposure levels of a photo, each 0 to 100.
-#ifdef PHOTOLINE_HAS_LightMeter
 #include "cli.h"
 #include "commands.h"
 
@@ -21,4 +20,3 @@ Command exposureCommand() {
 const CommandRegistration kExposureCommand{130, exposureCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -1,5 +1,4 @@
 // photoline focus: the focus grade of a photo.
-#ifdef PHOTOLINE_HAS_SharpnessProbe
 #include "cli.h"
 #include "commands.h"
 
@@ -16,4 +15,3 @@ Command focusCommand() {
 const CommandRegistration kFocusCommand{100, focusCommand};
 
 }  // namespace photoline::cli
-#endif

@@ -1,6 +1,5 @@
 // photoline grade: is the photo's border one plain background, its colour and
 // spread, a grade for how clean it is, and the product's margins.
-#ifdef PHOTOLINE_HAS_SurroundScore
 #include "cli.h"
 #include "commands.h"
 
@@ -36,4 +35,3 @@ Command gradeCommand() {
 const CommandRegistration kGradeCommand{70, gradeCommand};
 
 }  // namespace photoline::cli
-#endif

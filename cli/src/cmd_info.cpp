@@ -1,6 +1,5 @@
 // photoline info: size, sample layout and colour-profile name of an image file;
 // photoline profile: the colour-profile name alone.
-#ifdef PHOTOLINE_HAS_PictureFacts
 #include <cerrno>
 #include <cstdio>
 
@@ -13,9 +12,8 @@ namespace photoline::cli {
 namespace {
 
 Json profileJson(const ProfileInfo& profile) {
-  return Json::object()
-      .set("status", profile.status)
-      .set("name", utf16ToUtf8(profile.name, sizeof profile.name / sizeof profile.name[0]));
+  return Json{{"status", profile.status},
+              {"name", utf16ToUtf8(profile.name, sizeof profile.name / sizeof profile.name[0])}};
 }
 
 constexpr int kStatusUndecodable = 5;
@@ -29,32 +27,32 @@ void requireReadable(const std::string& path) {
 
 // A file the library cannot decode keeps its record (status 5) and says why.
 Json withDecodeError(Json record, const std::string& path) {
-  if (record["status"].asInt() != kStatusUndecodable) return record;
-  return record.set("error", "cannot read " + path + ": " + unreadableReason(path));
+  if (record["status"] != kStatusUndecodable) return record;
+  record["error"] = "cannot read " + path + ": " + unreadableReason(path);
+  return record;
 }
 
 int emitRecord(const Json& record) {
   emit(record);
-  return record.has("error") ? kExitInputError : kExitOk;
+  return record.contains("error") ? kExitInputError : kExitOk;
 }
 
 Json infoJson(const std::string& path) {
   std::wstring wide = widenPath(path);
   const ImageInfo info = GetPictureFacts(wide.data());
-  return withDecodeError(Json::object()
-      .set("width", info.width)
-      .set("height", info.height)
-      .set("channels", info.channels)
-      .set("interlace", info.interlace)
-      .set("jpegProbeValue", info.jpegProbeValue)
-      .set("bitDepth", info.bitDepth)
-      .set("bitsPerPixel", info.bitsPerPixel)
-      .set("reserved1", info.reserved1)
-      .set("colorType", info.colorType)
-      .set("profile", profileJson(info.profile))
-      .set("reserved2", info.reserved2)
-      .set("transparent", info.transparent)
-      .set("status", info.status), path);
+  return withDecodeError(Json{{"width", info.width},
+                              {"height", info.height},
+                              {"channels", info.channels},
+                              {"interlace", info.interlace},
+                              {"jpegProbeValue", info.jpegProbeValue},
+                              {"bitDepth", info.bitDepth},
+                              {"bitsPerPixel", info.bitsPerPixel},
+                              {"reserved1", info.reserved1},
+                              {"colorType", info.colorType},
+                              {"profile", profileJson(info.profile)},
+                              {"reserved2", info.reserved2},
+                              {"transparent", info.transparent},
+                              {"status", info.status}}, path);
 }
 
 int runInfo(const Args& args) {
@@ -118,4 +116,3 @@ const CommandRegistration kInfoCommand{150, infoCommand};
 const CommandRegistration kProfileCommand{160, profileCommand};
 
 }  // namespace photoline::cli
-#endif

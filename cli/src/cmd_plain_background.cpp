@@ -1,6 +1,5 @@
 // photoline plain-background: how much of a photo one plain background colour
 // covers, with its mask; --legacy scores it by the older region merging.
-#ifdef PHOTOLINE_HAS_FlatSurround
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -17,7 +16,7 @@ constexpr int kDefaultLegacyTolerance = 10;
 
 Json legacyPlainBackgroundJson(const cv::Mat& image, const std::string& path, int tolerance) {
   std::wstring widePath = widenPath(path);
-  return Json::object().set("score", checkFlatSurround_old(image, widePath.data(), tolerance));
+  return Json{{"score", checkFlatSurround_old(image, widePath.data(), tolerance)}};
 }
 
 void writeMask(const cv::Mat& mask, const std::string& out) {
@@ -71,4 +70,3 @@ Command plainBackgroundCommand() {
 const CommandRegistration kPlainBackgroundCommand{60, plainBackgroundCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_FlatSurround

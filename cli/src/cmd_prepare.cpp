@@ -1,7 +1,6 @@
 // photoline prepare: the catalogue-ready file of a photo (the product on
 // exact white, centred in a square, sRGB), and the verdict of that file under
 // a rule profile, so that prepare followed by check --profile passes.
-#if defined(PHOTOLINE_HAS_ReadyFrame)
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,9 +18,7 @@
 #include "commands.h"
 #include "screen.h"
 #include "common/paths.h"
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
-#endif
 
 namespace photoline::cli {
 namespace {
@@ -30,13 +27,11 @@ namespace fs = std::filesystem;
 
 struct PrepareRun {
   prepare::PrepareOptions options;
+  std::string mask;           // --mask FILE|DIR
+  bool forReport = false;     // --report: the written file is checked for the page
   BatchOptions checkOptions;  // the profile's options of the checks its rules need
-#ifdef PHOTOLINE_HAS_RuleBook
   std::optional<verdict::Profile> profile;
   bool profileGiven() const { return profile.has_value(); }
-#else
-  bool profileGiven() const { return false; }
-#endif
 };
 
 double parseFill(const std::string& text) {
@@ -54,7 +49,6 @@ double parseFill(const std::string& text) {
 
 PrepareRun parseRun(const Args& args) {
   PrepareRun run;
-#ifdef PHOTOLINE_HAS_RuleBook
   if (const auto name = args.value("profile")) {
     run.profile = loadProfileOption(*name);
     applyProfileOptions(*run.profile, run.checkOptions);
@@ -63,8 +57,8 @@ PrepareRun parseRun(const Args& args) {
     if (o.prepareSize != 0) run.options.size = o.prepareSize;
     if (o.prepareFill != 0) run.options.fill = o.prepareFill;
     if (o.prepareQuality != 0) run.options.quality = o.prepareQuality;
+    if (o.prepareUpscaleSet) run.options.upscale = o.prepareUpscale;
   }
-#endif
   run.options.size = args.intValue("size", run.options.size, 1, 30000);
   if (const auto fill = args.value("fill")) run.options.fill = parseFill(*fill);
   run.options.quality = args.intValue("quality", run.options.quality, 1, 100);
@@ -79,7 +73,20 @@ PrepareRun parseRun(const Args& args) {
       run.options.variant = static_cast<int>(*v);
     }
   }
-  run.options.upscale = args.flag("upscale");
+  if (args.flag("upscale")) run.options.upscale = true;
+  // auto by default; a variant chooses among the classic cut-out's four.
+  const auto engine = args.value("engine");
+  if (engine && *engine != "auto" && *engine != "studio" && *engine != "classic")
+    throw UsageError("--engine must be auto, studio or classic, not '" + *engine + "'");
+  if (args.value("variant") && engine && *engine != "classic")
+    throw UsageError("--variant chooses among the classic cut-out's variants: give it with --engine classic or alone");
+  run.options.engine = engine ? *engine : (args.value("variant") ? "classic" : "auto");
+  if (const auto mask = args.value("mask")) {
+    if (mask->empty()) throw UsageError("--mask needs a file or a folder");
+    if (args.value("variant") || engine) throw UsageError("--mask gives the product's alpha: no --engine or --variant with it");
+    run.mask = *mask;
+  }
+  run.options.keepShadow = args.flag("keep-shadow");
   return run;
 }
 
@@ -89,12 +96,11 @@ std::string percent(double share) {
   return text;
 }
 
-#ifdef PHOTOLINE_HAS_RuleBook
 // Why the written file still fails a rule, for the rules that framing sets;
 // other rules (focus, border, watermark) follow the photo itself.
 std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const prepare::PrepareResult& r,
                      const prepare::PrepareOptions& options) {
-  const std::string rule = failure["rule"].asString();
+  const std::string rule = failure["rule"].get<std::string>();
   std::string measure;
   for (const auto& candidate : profile.rules)
     if (candidate.name == rule) measure = candidate.measure;
@@ -108,18 +114,67 @@ std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const
                                 " px without --upscale)";
   return rule + ": " + value + ", which framing does not change (it follows the photo itself)";
 }
-#endif
+
+const char* const kImageExtensions[] = {".png", ".tif", ".tiff", ".bmp", ".jpg", ".jpeg", ".webp"};
+
+// --mask DIR: the photo's mask by name: DIR/<name>, else DIR/<stem> with an
+// image extension (.png first). Empty when there is none.
+std::string maskFor(const std::string& photo, const std::string& mask) {
+  std::error_code ec;
+  if (!fs::is_directory(mask, ec)) return mask;
+  const fs::path name = fs::path(fileNameOf(photo));
+  if (fs::is_regular_file(fs::path(mask) / name, ec)) return (fs::path(mask) / name).string();
+  for (const char* ext : kImageExtensions) {
+    const fs::path candidate = fs::path(mask) / (name.stem().string() + ext);
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+  }
+  return std::string();
+}
+
+// The photo could not be read at all (as against refused with a reason).
+bool unreadable(const std::string& error) { return error.rfind("cannot read image", 0) == 0; }
 
 // The line of one photo: what was done, what cannot be met, and the verdict of the written file.
-Json prepareLine(const std::string& photo, const std::string& out, const PrepareRun& run, bool* pass) {
-  const prepare::PrepareResult r = prepare::prepareListing(photo, out, run.options);
-  Json line = Json::object().set("path", photo);
-  if (!r.written) return line.set("error", r.error);
-  line.set("output", out);
+// fileLine (when given) receives the check line of the written file, for the report.
+Json prepareLine(const std::string& photo, const std::string& out, const PrepareRun& run, bool* pass,
+                 Json* fileLine = nullptr) {
+  prepare::PrepareOptions options = run.options;
+  Json line = Json{{"path", photo}};
+  if (!run.mask.empty()) {
+    options.maskPath = maskFor(photo, run.mask);
+    if (options.maskPath.empty())
+    {
+      line["error"] = "no mask for " + fileNameOf(photo) + " in " + run.mask;
+      line["refused"] = true;
+      return line;
+    }
+  }
+  const prepare::PrepareResult r = prepare::prepareListing(photo, out, options);
+  if (!r.written) {
+    line["error"] = r.error;
+    if (!unreadable(r.error)) line["refused"] = true;
+    return line;
+  }
+  line["output"] = out;
   Json done = Json::array();
   Json unmet = Json::array();
-  if (r.variant == prepare::kVariantNone) {
-    done.push("used the photo itself (no cut-out)");
+  if (r.orientation != 1)
+    done.push_back("turned as it is displayed (Exif orientation " + std::to_string(r.orientation) + ")");
+  if (r.colourConverted)
+    done.push_back("colours converted from \"" + r.sourceProfile + "\" to sRGB (" + r.colourIntent + ")");
+  if (r.engine == "studio") {
+    char text[160];
+    std::snprintf(text, sizeof text, "cut out: the studio cut-out (backdrop fit %.2f), on white", r.quality);
+    done.push_back(text);
+  } else if (r.engine == "mask") {
+    done.push_back("cut out: the product's alpha from " + options.maskPath + ", on white");
+  } else if (r.variant == prepare::kVariantNone) {
+    done.push_back("used the photo itself (no cut-out)");
+  } else if (run.options.engine == "auto") {
+    char text[160];
+    std::snprintf(text, sizeof text, "cut out: classic variant %d (the best edge support, %.2f), on white", r.variant,
+                  r.quality);
+    done.push_back(text);
   } else {
     std::string text = "cut out: variant " + std::to_string(r.variant);
     if (!r.blankVariants.empty()) {
@@ -128,53 +183,58 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
         text += (i ? ", " : "") + std::to_string(r.blankVariants[i]);
       text += r.blankVariants.size() == 1 ? " was blank)" : " were blank)";
     }
-    done.push(text + ", on white");
+    done.push_back(text + ", on white");
   }
-  done.push("framed: the product's longer side is " + std::to_string(r.productSide) + " px of a " +
+  done.push_back("framed: the product's longer side is " + std::to_string(r.productSide) + " px of a " +
             std::to_string(r.side) + " px square");
-  if (r.downscaled) done.push("shrunk by area resampling");
-  if (r.upscaled) done.push("enlarged by bicubic interpolation (--upscale)");
-  done.push(std::string("written as ") + (r.format == "png" ? "PNG" : "JPEG quality " + std::to_string(run.options.quality)) +
+  if (r.downscaled) done.push_back("shrunk by area resampling");
+  if (r.upscaled) done.push_back("enlarged by bicubic interpolation (--upscale)");
+  done.push_back(std::string("written as ") + (r.format == "png" ? "PNG" : "JPEG quality " + std::to_string(run.options.quality)) +
             " with an sRGB profile; background exact white");
   if (!r.edgesTouched.empty()) {
     std::string edges;
     for (const auto& e : r.edgesTouched) edges += (edges.empty() ? "" : ", ") + e;
-    unmet.push("the product touches the photo's " + edges + " edge: it is cut off there and nothing is added beyond it");
+    unmet.push_back("the product touches the photo's " + edges + " edge: it is cut off there and nothing is added beyond it");
   }
   if (!r.sizeMet)
-    unmet.push("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
+    unmet.push_back("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
                std::to_string(run.options.size) + " px square at " + percent(run.options.fill) +
                " fill; it was kept at its size (--upscale enlarges it)");
-  Json variant = r.variant == prepare::kVariantNone ? Json("none") : Json(r.variant);
-  Json product = Json::object()
-                     .set("x", r.productX)
-                     .set("y", r.productY)
-                     .set("width", r.productWidth)
-                     .set("height", r.productHeight);
+  Json variant = r.engine == "studio" || r.engine == "mask" ? Json()
+                 : r.variant == prepare::kVariantNone       ? Json("none")
+                                                            : Json(r.variant);
+  Json product = Json{{"x", r.productX}, {"y", r.productY}, {"width", r.productWidth}, {"height", r.productHeight}};
   Json edges = Json::array();
-  for (const auto& e : r.edgesTouched) edges.push(e);
-  line.set("variant", variant)
-      .set("product", product)
-      .set("edgesTouched", edges)
-      .set("side", r.side)
-      .set("productSide", r.productSide)
-      .set("sizeMet", r.sizeMet)
-      .set("done", done)
-      .set("unmet", unmet);
-#ifdef PHOTOLINE_HAS_RuleBook
+  for (const auto& e : r.edgesTouched) edges.push_back(e);
+  line["variant"] = variant;
+  line["product"] = product;
+  line["edgesTouched"] = edges;
+  line["side"] = r.side;
+  line["productSide"] = r.productSide;
+  line["sizeMet"] = r.sizeMet;
+  line["done"] = done;
+  line["unmet"] = unmet;
+  line["engine"] = r.engine;
+  line["quality"] = r.qualityMeasure.empty() ? Json() : Json{{"measure", r.qualityMeasure}, {"value", r.quality}};
+  line["maskCheck"] = r.checked ? Json{{"productLost", r.productLost}, {"backdropLeft", r.backdropLeft}} : Json();
+  line["orientation"] = r.orientation;
+  line["colour"] = Json{{"profile", r.sourceProfile.empty() ? Json() : Json(r.sourceProfile)},
+                        {"converted", r.colourConverted},
+                        {"intent", r.colourIntent.empty() ? Json() : Json(r.colourIntent)}};
+  if (!run.profile && fileLine != nullptr && run.forReport) *fileLine = checkLine(out, 0, run.checkOptions);
   if (run.profile) {
     Json check = checkLine(out, 0, run.checkOptions);
+    if (fileLine != nullptr) *fileLine = check;
     const bool passed = addVerdict(check, *run.profile);
     const Json& failed = check["verdict"]["failed"];
     for (std::size_t i = 0; i < failed.size(); ++i) {
       const std::string why = whyUnmet(*run.profile, failed[i], r, run.options);
-      if (!why.empty()) unmet.push(why);
+      if (!why.empty()) unmet.push_back(why);
     }
-    line.set("unmet", unmet);
-    line.set("verdict", check["verdict"]);
+    line["unmet"] = unmet;
+    line["verdict"] = check["verdict"];
     if (pass != nullptr) *pass = passed;
   }
-#endif
   return line;
 }
 
@@ -184,31 +244,80 @@ int exitFor(bool allWritten, bool allPass) {
 }
 
 // --report DIR: the page of the prepared photos, each beside the file written for it.
-bool writePrepareReport(const Args& args, const std::vector<Json>& lines) {
-#ifdef PHOTOLINE_HAS_BatchReport
+// Each card shows the written file's measurements (its check line, under "file").
+bool writePrepareReport(const Args& args, const std::vector<Json>& lines, const std::vector<Json>& fileLines) {
   const auto dir = args.value("report");
-  if (!dir) return true;
-  std::vector<nlohmann::ordered_json> converted;
-  for (const auto& line : lines) converted.push_back(line.toLibrary());
-  return writeCheckReport(converted, *dir, "prepare");
-#else
-  (void)args;
-  (void)lines;
-  return true;
-#endif
+  const ReportWriter writeReport = reportWriter();
+  if (!dir || writeReport == nullptr) return true;
+  std::vector<Json> withFiles;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Json line = lines[i];
+    if (i < fileLines.size() && !fileLines[i].is_null()) line["file"] = fileLines[i];
+    withFiles.push_back(std::move(line));
+  }
+  return writeReport(withFiles, *dir, args.value("template").value_or(""), "prepare");
+}
+
+// Where each photo's file goes: OUTDIR/<stem><extension>; with -r, in the
+// photo's folder below the photos' common root, mirrored under OUTDIR. When
+// several photos would write the same file (x.jpg and x.png), each of them
+// writes <stem>_<its own extension><extension> (x_jpg.jpg, x_png.jpg), and
+// any that still meet (a.jpg twice, or two folders' x.jpg without -r) get
+// _2, _3, ... in input order after the first.
+std::vector<std::string> outputPaths(const std::vector<std::string>& photos, const std::string& outDir,
+                                     const std::string& extension, bool mirror) {
+  std::vector<fs::path> folders;
+  for (const auto& p : photos) folders.push_back(fs::path(p).lexically_normal().parent_path());
+  fs::path root;
+  if (mirror && !folders.empty()) {
+    root = folders[0];
+    for (const auto& f : folders) {
+      fs::path common;
+      auto a = root.begin(), b = f.begin();
+      for (; a != root.end() && b != f.end() && *a == *b; ++a, ++b) common /= *a;
+      root = common;
+    }
+  }
+  std::vector<fs::path> below(photos.size());
+  std::vector<std::string> stems(photos.size()), sourceExts(photos.size());
+  std::map<std::string, int> uses;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    if (mirror) below[i] = folders[i].lexically_relative(root);
+    if (below[i] == ".") below[i].clear();
+    const fs::path name(fileNameOf(photos[i]));
+    stems[i] = name.stem().string();
+    sourceExts[i] = name.extension().string();
+    if (!sourceExts[i].empty()) sourceExts[i].erase(0, 1);
+    ++uses[(below[i] / (stems[i] + extension)).string()];
+  }
+  std::vector<std::string> outputs(photos.size());
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    std::string name = stems[i] + extension;
+    if (uses[(below[i] / name).string()] > 1 && !sourceExts[i].empty()) name = stems[i] + "_" + sourceExts[i] + extension;
+    std::string candidate = (below[i] / name).string();
+    for (int n = 2; !taken.insert(candidate).second; ++n)
+      candidate = (below[i] / (fs::path(name).stem().string() + "_" + std::to_string(n) + extension)).string();
+    outputs[i] = joinPath(outDir, candidate);
+  }
+  return outputs;
 }
 
 int runPrepare(const Args& args) {
-  const PrepareRun run = parseRun(args);
+  PrepareRun run = parseRun(args);
   if (const auto dir = args.value("report"); dir && dir->empty()) throw UsageError("--report needs a folder");
+  if (const auto dir = args.value("template"); dir && (dir->empty() || !args.value("report")))
+    throw UsageError("--template needs a folder, and --report");
+  run.forReport = args.value("report").has_value();
   const auto outDir = args.value("out");
   if (!outDir) {
     if (args.positional.size() != 2) throw UsageError("give PHOTO OUT, or photos with -o OUTDIR");
     bool pass = true;
-    const Json line = prepareLine(args.positional[0], args.positional[1], run, &pass);
+    Json fileLine;
+    const Json line = prepareLine(args.positional[0], args.positional[1], run, &pass, &fileLine);
     emit(line);
-    if (!writePrepareReport(args, {line})) return kExitInputError;
-    return exitFor(!line.has("error"), pass);
+    if (!writePrepareReport(args, {line}, {fileLine})) return kExitInputError;
+    return exitFor(!line.contains("error"), pass);
   }
   if (outDir->empty()) throw UsageError("-o needs a folder");
   InputOptions inputOptions;
@@ -221,6 +330,7 @@ int runPrepare(const Args& args) {
   screenOptions.logPath = args.value("log").value_or("");
   screenOptions.verbose = args.flag("verbose");
   screenOptions.quiet = args.flag("quiet");
+  screenOptions.failedWords = "not prepared";
   if (screenOptions.verbose && screenOptions.quiet) throw UsageError("--verbose and --quiet exclude each other");
   const GatheredInputs gathered = gatherInputs(args.positional, inputOptions);
   screenOptions.skipped = gathered.skipped;
@@ -234,18 +344,11 @@ int runPrepare(const Args& args) {
   const std::string extension = args.value("format").value_or("jpeg") == "png" ? ".png" : ".jpg";
   if (const auto format = args.value("format"); format && *format != "png" && *format != "jpeg")
     throw UsageError("--format must be jpeg or png, not '" + *format + "'");
-  // Each photo's file keeps its name with the new extension; two photos of
-  // one name in a batch would write one file, so the later one is refused.
-  std::vector<std::string> outputs(photos.size());
-  std::set<std::string> taken;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    const std::string name = fs::path(fileNameOf(photos[i])).stem().string() + extension;
-    if (taken.insert(name).second) outputs[i] = joinPath(*outDir, name);
-  }
+  const std::vector<std::string> outputs = outputPaths(photos, *outDir, extension, inputOptions.recursive);
   const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 
-  std::vector<Json> lines(photos.size());
+  std::vector<Json> lines(photos.size()), fileLines(photos.size());
   std::vector<char> passed(photos.size(), 1), ready(photos.size(), 0);
   std::mutex mutex;
   std::condition_variable done;
@@ -253,19 +356,18 @@ int runPrepare(const Args& args) {
   auto worker = [&] {
     for (std::size_t i = next++; i < photos.size(); i = next++) {
       bool pass = true;
-      Json line;
-      if (outputs[i].empty()) {
-        line = Json::object().set("path", photos[i]).set("error", "another photo of this batch has the same name");
-      } else {
-        try {
-          line = prepareLine(photos[i], outputs[i], run, &pass);
-        } catch (const std::exception& e) {
-          line = Json::object().set("path", photos[i]).set("error", e.what());
-        }
+      Json line, fileLine;
+      try {
+        std::error_code ec;
+        fs::create_directories(fs::path(outputs[i]).parent_path(), ec);
+        line = prepareLine(photos[i], outputs[i], run, &pass, &fileLine);
+      } catch (const std::exception& e) {
+        line = Json{{"path", photos[i]}, {"error", e.what()}, {"refused", true}};
       }
       {
         const std::lock_guard<std::mutex> lock(mutex);
         lines[i] = std::move(line);
+        fileLines[i] = std::move(fileLine);
         passed[i] = pass;
         ready[i] = 1;
       }
@@ -277,27 +379,32 @@ int runPrepare(const Args& args) {
   for (int t = 0; t < std::min<int>(jobs, static_cast<int>(photos.size())); ++t) threads.emplace_back(worker);
   bool allWritten = true, allPass = true;
   std::size_t passedCount = 0, failedCount = 0;
-  std::vector<Json> written;
+  std::vector<Json> written, writtenFiles;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    Json line;
+    Json line, fileLine;
     {
       std::unique_lock<std::mutex> lock(mutex);
       done.wait(lock, [&] { return ready[i] != 0; });
       line = std::move(lines[i]);
+      fileLine = std::move(fileLines[i]);
     }
-    const bool refused = line.has("error");
-    allWritten = allWritten && !refused;
+    const bool failed = line.contains("error");
+    const bool refused = failed && line.contains("refused");
+    allWritten = allWritten && !failed;
     allPass = allPass && passed[i];
-    if (line.has("verdict")) ++(passed[i] ? passedCount : failedCount);
+    if (line.contains("verdict")) ++(passed[i] ? passedCount : failedCount);
     emit(line);
-    if (args.value("report")) written.push_back(line);
-    screen.itemDone(refused, false);
+    if (args.value("report")) {
+      written.push_back(line);
+      writtenFiles.push_back(fileLine);
+    }
+    screen.itemDone(failed && !refused, refused);
   }
   for (auto& t : threads) t.join();
   screen.finish(run.profileGiven() ? ", " + std::to_string(passedCount) + " passed, " +
                                          std::to_string(failedCount) + " failed"
                                    : "");
-  if (!writePrepareReport(args, written)) return kExitInputError;
+  if (!writePrepareReport(args, written, writtenFiles)) return kExitInputError;
   return exitFor(allWritten, allPass);
 }
 
@@ -307,14 +414,24 @@ Command prepareCommand() {
   return {"prepare",
           "[options] PHOTO OUT | [options] -o OUTDIR PHOTO|FOLDER...",
           "make the catalogue-ready file: the product on exact white, centred in a square it fills, sRGB",
-          {{"out", true, 'o', "OUTDIR", "batch: write every photo's file into OUTDIR as <name>.jpg (or .png)"},
+          {{"out", true, 'o', "OUTDIR", "batch: write every photo's file into OUTDIR as <name>.jpg (or .png); with -r "
+                                       "in the photo's folders below their common root; photos that would write "
+                                       "one name get <name>_<their extension>.jpg, then _2, _3"},
            {"profile", true, 0, "NAME|FILE", "judge the written file by this rule profile (the verdict key); exit 3 "
                                              "when a file fails it"},
            {"size", true, 0, "N", "side of the square in pixels, 1..30000; default 2000"},
            {"fill", true, 0, "F", "share of the side the product's longer extent fills, above 0 and at most 1; "
                                   "default 0.90"},
-           {"variant", true, 0, "1..4|auto|none", "the cut-out variant to use; auto (default): the first that is "
-                                                  "not blank; none: the photo itself, for photos shot on white"},
+           {"engine", true, 0, "auto|studio|classic", "where the product comes from; auto (default): the studio "
+                                                      "cut-out where the backdrop is plain, else the classic variant "
+                                                      "whose outline the photo's edges support best"},
+           {"variant", true, 0, "1..4|auto|none", "the classic cut-out's variant (implies --engine classic); auto: "
+                                                  "the first that is not blank; none: the photo itself, for photos "
+                                                  "shot on white"},
+           {"mask", true, 0, "FILE|DIR", "the product's alpha from a retoucher or another tool: a file of the photo's "
+                                         "size (as displayed), or a folder holding one per photo by name (the "
+                                         "photo's name, or its stem with .png, .tif, .bmp, .jpg, .webp)"},
+           {"keep-shadow", false, 0, "", "studio cut-out: keep the contact shadow as a soft grey on white"},
            {"quality", true, 0, "Q", "JPEG quality 1..100; default 92"},
            {"upscale", false, 0, "", "enlarge a product too small for the size (bicubic) instead of keeping its "
                                      "size"},
@@ -332,9 +449,20 @@ Command prepareCommand() {
           -1,
           runPrepare,
           {{"path", "string", "the photo"},
-           {"error", "string", "why nothing was written (then the only other key)", {}, true},
+           {"error", "string", "why nothing was written (then the only other key, with refused)", {}, true},
+           {"refused", "boolean", "with error: true when the photo was read but not prepared (the error says why); "
+                                  "absent when it could not be read", {}, true},
+           {"engine", "string", "where the product came from: studio, classic, mask, or none (the photo itself)"},
+           {"quality", "object|null", "the engine's measured quality of the cut-out used: measure (\"backdrop fit\": "
+                                      "how well the studio's backdrop model fits; \"edge support\": the share of the "
+                                      "outline on the photo's edges; \"given\": a --mask) and value 0..1"},
+           {"maskCheck", "object|null", "the written file against the alpha it was made with (studio, mask and "
+                                        "auto): productLost, the share of the product that came out exact white, "
+                                        "and backdropLeft, the share of the backdrop 3 px or more from the product "
+                                        "with a channel at most 240; a file over 1 % or 0.5 % is not written"},
            {"output", "string", "the file written"},
-           {"variant", "integer|string", "the cut-out variant used, 1..4, or \"none\" (the photo itself)"},
+           {"variant", "integer|string|null", "the classic cut-out's variant used, 1..4, \"none\" (the photo itself), or "
+                                            "null (another engine)"},
            {"product", "object", "the product's box in the photo, pixels",
             {{"x", "integer", "left"}, {"y", "integer", "top"}, {"width", "integer", "width"},
              {"height", "integer", "height"}}},
@@ -344,6 +472,13 @@ Command prepareCommand() {
            {"sizeMet", "boolean", "false: the product was too small for --size and kept its size"},
            {"done", "array", "what was done, as sentences"},
            {"unmet", "array", "why a rule of the profile cannot be met, as sentences"},
+           {"orientation", "integer", "the photo's Exif orientation 1..8, applied first (the file written carries none)"},
+           {"colour", "object", "the photo's colours",
+            {{"profile", "string|null", "the description of its embedded ICC profile; null: none (taken as sRGB)"},
+             {"converted", "boolean", "its pixels were converted from that profile to sRGB with Little CMS (a "
+                                      "profile named sRGB is left as it is)"},
+             {"intent", "string|null", "perceptual (the profile has a perceptual table) or relative colorimetric "
+                                       "with black point compensation; null when not converted"}}},
            {"verdict", "object", "with --profile: the verdict of the written file, as check gives it", {}, true}},
           "The product is taken from the first cut-out variant that is not blank (or --variant), its box is "
           "scaled so its longer side is F x N pixels (area resampling when shrinking) and centred on an exact "
@@ -361,4 +496,3 @@ Command prepareCommand() {
 const CommandRegistration kPrepareCommand{20, prepareCommand};
 
 }  // namespace photoline::cli
-#endif

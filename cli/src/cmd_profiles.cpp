@@ -1,6 +1,5 @@
 // photoline profiles: the built-in rule profiles, listed or printed whole, and
 // the profile option of `photoline check` and `photoline prepare`.
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #include "cli.h"
 #include "commands.h"
@@ -13,7 +12,7 @@ int runProfiles(const Args& args) {
   if (args.positional.empty()) {
     for (const auto& name : verdict::builtinProfileNames()) {
       const verdict::ProfileLoad load = verdict::loadProfile(name);
-      emit(Json::object().set("name", name).set("description", load.profile.description));
+      emit(Json{{"name", name}, {"description", load.profile.description}});
     }
     return kExitOk;
   }
@@ -44,4 +43,3 @@ Command profilesCommand() {
 const CommandRegistration kProfilesCommand{190, profilesCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_RuleBook

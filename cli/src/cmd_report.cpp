@@ -1,6 +1,5 @@
 // photoline report: the batch report site of a file of check lines, and the
 // same written at the end of `photoline check --report DIR`.
-#ifdef PHOTOLINE_HAS_BatchReport
 #include <iostream>
 #include <optional>
 
@@ -11,22 +10,32 @@
 namespace photoline::cli {
 namespace {
 
+// --template DIR: a studio's own page for the report.
+std::string templateOption(const Args& args) {
+  const auto dir = args.value("template");
+  if (dir && dir->empty()) throw UsageError("--template needs a folder");
+  return dir.value_or("");
+}
+
 int runReport(const Args& args) {
   // CHECK.jsonl -o DIR or --out DIR.
   const std::vector<std::string>& inputs = args.positional;
   const std::optional<std::string> dir = args.value("out");
   if (!dir || dir->empty()) throw UsageError("-o DIR names the report's folder");
   if (inputs.size() != 1) throw UsageError("one file of check lines");
-  const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, {});
+  report::ReportOptions options;
+  options.templateDir = templateOption(args);
+  const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, options);
   if (!r.ok) throw InputError(r.error);
-  emit(Json::object().set("report", r.indexPath).set("photos", r.photos));
+  emit(Json{{"report", r.indexPath}, {"photos", r.photos}});
   return kExitOk;
 }
 
-}  // namespace
-
-bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const std::string& dir, const char* command) {
-  const report::ReportResult r = report::writeReport(lines, dir, {});
+bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir, const std::string& templateDir,
+                      const char* command) {
+  report::ReportOptions options;
+  options.templateDir = templateDir;
+  const report::ReportResult r = report::writeReport(lines, dir, options);
   if (!r.ok) {
     std::cerr << "photoline " << command << ": " << r.error << "\n";
     return false;
@@ -35,11 +44,16 @@ bool writeCheckReport(const std::vector<nlohmann::ordered_json>& lines, const st
   return true;
 }
 
+}  // namespace
+
 Command reportCommand() {
   return {"report",
           "CHECK.jsonl -o|--out DIR",
           "a static report site of check lines (index.html, thumbnails, cut-out variants), opened from disk",
-          {{"out", true, 'o', "DIR", "the folder the report is written into (made when missing)"}},
+          {{"out", true, 'o', "DIR", "the folder the report is written into (made when missing)"},
+           {"template", true, 0, "DIR", "a studio's own page: each of index.html, report.css and report.js in DIR "
+                                        "replaces the built-in one (copies in <datadir>/photoline/report); its "
+                                        "index.html keeps the built-in Content-Security-Policy"}},
           1,
           1,
           runReport,
@@ -50,6 +64,6 @@ Command reportCommand() {
 }
 
 const CommandRegistration kReportCommand{200, reportCommand};
+const ReportWriterRegistration kReportWriter{writeCheckReport};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_BatchReport

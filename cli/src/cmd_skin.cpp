@@ -1,5 +1,4 @@
 // photoline skin: skin share of a photo and its skin blobs.
-#ifdef PHOTOLINE_HAS_PersonaFinder
 #include "cli.h"
 #include "commands.h"
 
@@ -39,4 +38,3 @@ Command skinCommand() {
 const CommandRegistration kSkinCommand{140, skinCommand};
 
 }  // namespace photoline::cli
-#endif  // PHOTOLINE_HAS_PersonaFinder

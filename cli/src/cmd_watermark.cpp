@@ -1,5 +1,4 @@
 // photoline watermark: how many features of a known watermark a photo holds.
-#ifdef PHOTOLINE_HAS_OverlaySpotter
 #include <opencv2/imgcodecs.hpp>
 
 #include "OverlaySpotter/OverlaySpotter.h"
@@ -44,4 +43,3 @@ Command watermarkCommand() {
 const CommandRegistration kWatermarkCommand{110, watermarkCommand};
 
 }  // namespace photoline::cli
-#endif

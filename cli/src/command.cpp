@@ -51,7 +51,7 @@ std::string outputPath(const Args& args, std::size_t inputs) {
   throw UsageError(n < inputs ? "too few arguments" : "missing output file");
 }
 
-void emit(const Json& value) { writeJsonLine(value.dump()); }
+void emit(const Json& value) { writeJsonLine(jsonText(value)); }
 
 void printUsage(const Command& command) {
   std::cerr << "usage: photoline " << command.name << " " << command.usage << "\n"
@@ -59,7 +59,7 @@ void printUsage(const Command& command) {
 }
 
 int printVersion() {
-  emit(Json::object().set("version", PHOTOLINE_VERSION));
+  emit(Json{{"version", PHOTOLINE_VERSION}});
   return kExitOk;
 }
 
@@ -191,8 +191,9 @@ int runCommand(const Command& command, int argc, char** argv, ErrorText errorTex
     return kExitUsage;
   } catch (const std::exception& e) {
     Json error = Json::object();
-    if (about) error.set("path", *about);
-    emit(error.set("error", errorText(command, e)));
+    if (about) error["path"] = *about;
+    error["error"] = errorText(command, e);
+    emit(error);
     return kExitInputError;
   }
 }

@@ -102,6 +102,17 @@ struct CommandRegistration {
 
 // What the registered entries make, by their order keys.
 const std::vector<Command>& commandTable();
+
+// check --report, prepare --report: the page of a batch's lines in dir (a
+// studio's page from templateDir when it is not ""); false (said on standard
+// error) when it cannot be written. The report command's file registers it;
+// reportWriter() is null in a tree that does not build the batch report.
+using ReportWriter = bool (*)(const std::vector<Json>& lines, const std::string& dir, const std::string& templateDir,
+                              const char* command);
+ReportWriter reportWriter();
+struct ReportWriterRegistration {
+  explicit ReportWriterRegistration(ReportWriter writer);
+};
 // The command of that name; null when none is registered.
 const Command* findCommand(const std::string& name);
 

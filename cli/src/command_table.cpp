@@ -42,6 +42,14 @@ const std::vector<Command>& commandTable() {
   return table;
 }
 
+namespace {
+ReportWriter gReportWriter = nullptr;
+}  // namespace
+
+ReportWriterRegistration::ReportWriterRegistration(ReportWriter writer) { gReportWriter = writer; }
+
+ReportWriter reportWriter() { return gReportWriter; }
+
 const Command* findCommand(const std::string& name) {
   for (const auto& c : commandTable())
     if (name == c.name) return &c;

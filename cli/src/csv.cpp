@@ -48,14 +48,13 @@ std::vector<std::string> csvFields(const Json& line, const std::vector<std::stri
       std::size_t end = column.find('.', start);
       if (end == std::string::npos) end = column.size();
       const std::string part = column.substr(start, end - start);
-      v = v->kind() == Json::Kind::Object && v->has(part) ? &(*v)[part] : nullptr;
+      v = v->is_object() && v->contains(part) ? &(*v)[part] : nullptr;
       start = end + 1;
     }
-    if (v == nullptr || v->isNull()) fields.emplace_back();
-    else if (v->kind() == Json::Kind::String) fields.push_back(v->asString());
-    else if (v->kind() == Json::Kind::Array) fields.push_back(std::to_string(v->size()));
-    else if (v->kind() == Json::Kind::Object) fields.push_back(v->dump());
-    else fields.push_back(v->dump());
+    if (v == nullptr || v->is_null()) fields.emplace_back();
+    else if (v->is_string()) fields.push_back(v->get<std::string>());
+    else if (v->is_array()) fields.push_back(std::to_string(v->size()));
+    else fields.push_back(jsonText(*v));
   }
   return fields;
 }

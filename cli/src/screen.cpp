@@ -157,7 +157,7 @@ std::string summaryLine(const ScreenOptions& options, std::size_t done, std::siz
                         const std::string& extra, double seconds, bool textHidden) {
   std::string line = "photoline " + options.command + ": " + counted(done, options.noun) + extra;
   if (unreadable > 0) line += ", " + std::to_string(unreadable) + " unreadable";
-  if (failed > 0) line += ", " + counted(failed, "check errors");
+  if (failed > 0) line += ", " + counted(failed, options.failedWords);
   char timing[96];
   std::snprintf(timing, sizeof timing, ", %.1f s", seconds);
   char rate[64];

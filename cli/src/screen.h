@@ -22,6 +22,8 @@ struct ScreenOptions {
   // Files a folder walk left out (not photos photoline reads): counted after
   // the summary, listed with --verbose.
   std::vector<std::string> skipped;
+  // How the summary counts items with a failed step ("2 check errors").
+  std::string failedWords = "check errors";
 };
 
 // The summary line of a batch, at most 100 columns: "photoline check: 40

@@ -23,7 +23,7 @@ cv::Mat twoColorImage() {
   return img;
 }
 
-float rateOf(const photoline::Json& j) { return static_cast<float>(j["rate"].asDouble()); }
+float rateOf(const photoline::Json& j) { return static_cast<float>(j["rate"].get<double>()); }
 
 TEST(CliBackgroundRate, FoundAndDefinedColor) {
   ScratchDir dir;
@@ -32,20 +32,20 @@ TEST(CliBackgroundRate, FoundAndDefinedColor) {
   const auto found = runCli({"background-rate", path});
   ASSERT_EQ(found.exitCode, 0) << found.err;
   auto j = found.json();
-  EXPECT_EQ(j["result"].asInt(), 0);
-  EXPECT_TRUE(j["setParams"].asBool());
+  EXPECT_EQ(j["result"].get<long long>(), 0);
+  EXPECT_TRUE(j["setParams"].get<bool>());
   EXPECT_EQ(rateOf(j), static_cast<float>(45.0 / 75.0));
-  EXPECT_EQ(j["R"].asInt(), 100);
-  EXPECT_EQ(j["G"].asInt(), 50);
-  EXPECT_EQ(j["B"].asInt(), 52);
-  EXPECT_FALSE(j["isTrans"].asBool());
+  EXPECT_EQ(j["R"].get<long long>(), 100);
+  EXPECT_EQ(j["G"].get<long long>(), 50);
+  EXPECT_EQ(j["B"].get<long long>(), 52);
+  EXPECT_FALSE(j["isTrans"].get<bool>());
 
   j = runCli({"background-rate", path, "--tolerance", "3"}).json();
   EXPECT_EQ(rateOf(j), 1.0f);
 
   j = runCli({"background-rate", path, "--color", "100,50,50", "--tolerance", "1"}).json();
   EXPECT_EQ(rateOf(j), static_cast<float>(30.0 / 75.0));
-  EXPECT_EQ(j["B"].asInt(), 50);
+  EXPECT_EQ(j["B"].get<long long>(), 50);
 
   // A colour outside 0..255 and a tolerance outside 0..5 are usage errors, never handed on.
   for (const char* option : {"--color=300,50,50", "--tolerance=6"}) {
@@ -60,13 +60,13 @@ TEST(CliBackgroundRate, AlphaAndGreyReachTheLibraryUnchanged) {
   cv::Mat rgba(20, 20, CV_8UC4, cv::Scalar(40, 40, 40, 255));
   rgba.rowRange(0, 2).setTo(cv::Scalar(0, 0, 0, 0));  // 40 of 400 pixels transparent: white
   auto j = runCli({"background-rate", drawFramePhoto(dir, "alpha.png", rgba), "--color", "255,255,255"}).json();
-  EXPECT_TRUE(j["isTrans"].asBool());
+  EXPECT_TRUE(j["isTrans"].get<bool>());
   EXPECT_EQ(rateOf(j), static_cast<float>(40.0 / 279.0));
 
   cv::Mat grey(10, 10, CV_8UC1, cv::Scalar(77));
   j = runCli({"background-rate", drawFramePhoto(dir, "grey.png", grey)}).json();
   EXPECT_EQ(rateOf(j), 1.0f);
-  EXPECT_EQ(j["G"].asInt(), 77);
+  EXPECT_EQ(j["G"].get<long long>(), 77);
 }
 
 TEST(CliBackgroundRate, BadColorAndTolerance) {

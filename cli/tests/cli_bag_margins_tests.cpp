@@ -38,11 +38,11 @@ TEST(CliBagMargins, DistancesOfADrawnBag) {
   const auto run = runCli({"bag-margins", writeBag(dir, false)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto json = run.json();
-  EXPECT_EQ(json["result"].asInt(), 0);
-  EXPECT_NEAR(json["left"].asInt(), 100, 1);
-  EXPECT_NEAR(json["top"].asInt(), 60, 1);
-  EXPECT_NEAR(json["right"].asInt(), 96, 1);
-  EXPECT_NEAR(json["bottom"].asInt(), 51, 1);
+  EXPECT_EQ(json["result"].get<long long>(), 0);
+  EXPECT_NEAR(json["left"].get<long long>(), 100, 1);
+  EXPECT_NEAR(json["top"].get<long long>(), 60, 1);
+  EXPECT_NEAR(json["right"].get<long long>(), 96, 1);
+  EXPECT_NEAR(json["bottom"].get<long long>(), 51, 1);
   // Read unchanged: transparent surroundings count as white, as the library sees them.
   EXPECT_EQ(runCli({"bag-margins", writeBag(dir, true)}).out, run.out);
   EXPECT_EQ(runCli({"bag-margins", writeBag(dir, false), "--margin", "15", "--width", "500"}).out, run.out);

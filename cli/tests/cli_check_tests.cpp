@@ -53,8 +53,8 @@ TEST(Check, OneLinePerPhotoInOrderWithUnreadableFileAndSameResultsForAnyJobs) {
   const auto lines = one.lines();
   ASSERT_EQ(lines.size(), paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
-    EXPECT_EQ(lines[i].has("error"), paths[i] == broken) << lines[i].dump();
+    EXPECT_EQ(lines[i]["path"].get<std::string>(), paths[i]);
+    EXPECT_EQ(lines[i].contains("error"), paths[i] == broken) << lines[i].dump();
   }
   // Every check's output is a pure function of the photo: parallel runs agree.
   EXPECT_EQ(eight.exitCode, 1);
@@ -85,7 +85,7 @@ TEST(Check, FolderMeansItsImagesAndAllReadableMeansExitZero) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[i]["path"].asString(), paths[i]);
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[i]["path"].get<std::string>(), paths[i]);
 }
 
 TEST(Check, UsageErrors) {
@@ -106,7 +106,7 @@ TEST(Check, EveryCheckUnderItsKeyInOrder) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json line = run.json();
   std::vector<std::string> keys;
-  for (const auto& member : line.members()) keys.push_back(member.first);
+  for (const auto& member : line.items()) keys.push_back(member.key());
   const std::vector<std::string> expected{"path",       "complexity", "plainBackground", "grade", "backgroundRate",
                                           "bagMargins", "focus",      "border",          "exposure", "skin",
                                           "info",       "watermark"};

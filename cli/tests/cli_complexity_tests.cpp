@@ -27,8 +27,8 @@ TEST(CliComplexity, ScoreOfAProductAndNullWithoutOne) {
   ASSERT_EQ(product.exitCode, 0) << product.err;
   // Only the JSON line on standard output; the library's diagnostics go elsewhere.
   ASSERT_EQ(product.lines().size(), 1u) << product.out;
-  EXPECT_EQ(product.json()["result"].asInt(), 0);
-  EXPECT_GE(product.json()["cornerScore"].asInt(), 4) << product.out;
+  EXPECT_EQ(product.json()["result"].get<long long>(), 0);
+  EXPECT_GE(product.json()["cornerScore"].get<long long>(), 4) << product.out;
   EXPECT_NE(product.err.find("Thress"), std::string::npos);
 
   const std::string plain = dir.file("plain.png");

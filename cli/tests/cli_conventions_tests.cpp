@@ -97,7 +97,7 @@ TEST(CliConventions, UnreadableInputIsExitOneAndNoInputIsAUsageError) {
   for (const Command& c : builtCommands()) {
     const auto unreadable = runCli(argsOf(c, dir.file("missing.png"), dir));
     EXPECT_EQ(unreadable.exitCode, 1) << c.name << ": " << unreadable.err;
-    EXPECT_TRUE(unreadable.json().has("error")) << c.name << ": " << unreadable.out;
+    EXPECT_TRUE(unreadable.json().contains("error")) << c.name << ": " << unreadable.out;
     const auto none = runCli({c.name});
     EXPECT_EQ(none.exitCode, 2) << c.name;
     EXPECT_TRUE(none.out.empty()) << c.name << ": " << none.out;
@@ -121,7 +121,7 @@ TEST(CliConventions, EveryCheckOfABatchLineIsWhatItsCommandPrints) {
   }
   for (const Json& line : lines) {
     std::set<std::string> keys;
-    for (const auto& member : line.members()) keys.insert(member.first);
+    for (const auto& member : line.items()) keys.insert(member.key());
     EXPECT_EQ(keys, expectedKeys) << line.dump();
   }
 }

@@ -28,10 +28,10 @@ TEST(CliDiff, WritesThePictureAndCountsDifferingPixels) {
   const auto run = runCli({"diff", dir.file("a.png"), dir.file("b.png"), dir.file("d.png"), "--threshold", "5"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
-  EXPECT_EQ(j["result"].asInt(), 0);
-  EXPECT_EQ(j["width"].asInt(), 120);
-  EXPECT_EQ(j["height"].asInt(), 100);
-  EXPECT_EQ(j["differing"].asInt(), 3605);
+  EXPECT_EQ(j["result"].get<long long>(), 0);
+  EXPECT_EQ(j["width"].get<long long>(), 120);
+  EXPECT_EQ(j["height"].get<long long>(), 100);
+  EXPECT_EQ(j["differing"].get<long long>(), 3605);
   const cv::Mat picture = cv::imread(dir.file("d.png"), cv::IMREAD_UNCHANGED);
   ASSERT_EQ(picture.size(), cv::Size(120, 100));
   EXPECT_EQ(picture.at<cv::Vec3b>(99, 119), cv::Vec3b(255, 0, 255));
@@ -44,8 +44,8 @@ TEST(CliDiff, ImagesThatCannotBeComparedWriteNothing) {
   cv::imwrite(dir.file("deep.png"), cv::Mat(10, 10, CV_16UC3, cv::Scalar::all(1)));  // 16-bit samples
   const auto run = runCli({"diff", dir.file("a.png"), dir.file("deep.png"), dir.file("d.png"), "--threshold", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.json()["result"].asInt(), 1);
-  EXPECT_EQ(run.json()["differing"].asInt(), 0);
+  EXPECT_EQ(run.json()["result"].get<long long>(), 1);
+  EXPECT_EQ(run.json()["differing"].get<long long>(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("d.png")));
 
   EXPECT_EQ(runCli({"diff", dir.file("a.png"), dir.file("missing.png"), dir.file("d.png"), "--threshold", "0"}).exitCode, 1);
@@ -115,7 +115,7 @@ TEST(CliDiff, CountAgreesWithThePaddedPass) {
     const auto run = runCli({"diff", dir.file("a.png"), dir.file("b.png"), dir.file("d.png"), "--threshold",
                              std::to_string(c.threshold)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.json()["differing"].asInt(), literalCountDiffering(a, b, c.threshold)) << c.threshold;
+    EXPECT_EQ(run.json()["differing"].get<long long>(), literalCountDiffering(a, b, c.threshold)) << c.threshold;
     cv::Mat picture;
     ASSERT_EQ(findDifferences(a, b, picture, c.threshold), 0);
     std::vector<uchar> expected;

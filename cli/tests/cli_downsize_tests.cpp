@@ -28,12 +28,12 @@ TEST(CliDownsize, EachMethodWritesItsResult) {
     const std::string out = dir.file(std::string(c.method) + ".png");
     const auto run = runCli({"downsize", in, out, "--max-side", "250", "--method", c.method});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.json()["result"].asInt(), c.result) << c.method;
+    EXPECT_EQ(run.json()["result"].get<long long>(), c.result) << c.method;
     EXPECT_EQ(cv::imread(out).size(), c.size) << c.method;
   }
   // The default is area resampling.
   const auto run = runCli({"downsize", in, dir.file("d.png"), "--max-side", "300"});
-  EXPECT_EQ(run.json()["result"].asInt(), 1);
+  EXPECT_EQ(run.json()["result"].get<long long>(), 1);
   EXPECT_EQ(cv::imread(dir.file("d.png")).size(), cv::Size(300, 200));
 }
 
@@ -45,13 +45,13 @@ TEST(CliDownsize, RefusalsAndErrors) {
 
   const auto refused = runCli({"downsize", "--verbose", in, out, "--max-side", "120"});
   EXPECT_EQ(refused.exitCode, 0);
-  EXPECT_EQ(refused.json()["result"].asInt(), -2);
+  EXPECT_EQ(refused.json()["result"].get<long long>(), -2);
   EXPECT_NE(refused.err.find("Only support for downsampling"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(out));
 
   const auto unreadable = runCli({"downsize", dir.file("missing.png"), out, "--max-side", "10", "--method", "file"});
   EXPECT_EQ(unreadable.exitCode, 0);
-  EXPECT_EQ(unreadable.json()["result"].asInt(), 5);
+  EXPECT_EQ(unreadable.json()["result"].get<long long>(), 5);
   EXPECT_EQ(runCli({"downsize", dir.file("missing.png"), out, "--max-side", "10"}).exitCode, 1);
 
   EXPECT_EQ(runCli({"downsize", in, out}).exitCode, 2);

@@ -21,17 +21,17 @@ TEST(EdgesCommand, WritesBothMapsAtTheWorkingSizeAndCountsThem) {
   const auto run = runCli({"edges", path, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto j = run.json();
-  EXPECT_EQ(j["width"].asInt(), 1000);
-  EXPECT_EQ(j["height"].asInt(), 800);
+  EXPECT_EQ(j["width"].get<long long>(), 1000);
+  EXPECT_EQ(j["height"].get<long long>(), 800);
   const cv::Mat strong = cv::imread(out + "/strongMask.png", cv::IMREAD_UNCHANGED);
   const cv::Mat edges = cv::imread(out + "/edgeMap.png", cv::IMREAD_UNCHANGED);
   ASSERT_EQ(strong.type(), CV_8UC1);
   ASSERT_EQ(edges.type(), CV_8UC1);
   EXPECT_EQ(edges.size(), cv::Size(1000, 800));
-  EXPECT_EQ(j["strongPixels"].asInt(), cv::countNonZero(strong));
-  EXPECT_EQ(j["edgePixels"].asInt(), cv::countNonZero(edges));
+  EXPECT_EQ(j["strongPixels"].get<long long>(), cv::countNonZero(strong));
+  EXPECT_EQ(j["edgePixels"].get<long long>(), cv::countNonZero(edges));
   // One closed outline of the rectangle, 467 x 401 pixels at the working size.
-  EXPECT_NEAR(j["edgePixels"].asDouble(), 2 * (467 + 401) - 4, 20);
+  EXPECT_NEAR(j["edgePixels"].get<double>(), 2 * (467 + 401) - 4, 20);
 
   EXPECT_EQ(runCli({"edges", path, dir.file("b"), "--border-mode"}).exitCode, 0);
 }

@@ -68,8 +68,8 @@ TEST(Errors, WhyAFileIsNoPhotoInTheSameWordsForEveryCommand) {
   const auto batch = runCli({"check", dir.file("notes.jpg"), dir.file("*.jpg")});
   EXPECT_EQ(batch.exitCode, 1);
   ASSERT_EQ(batch.lines().size(), 2u) << batch.out;
-  EXPECT_EQ(batch.lines()[0]["error"].asString(), "cannot read " + dir.file("notes.jpg") + ": not an image (text)");
-  EXPECT_EQ(batch.lines()[1]["error"].asString(), "cannot read " + dir.file("*.jpg") + ": no such file");
+  EXPECT_EQ(batch.lines()[0]["error"].get<std::string>(), "cannot read " + dir.file("notes.jpg") + ": not an image (text)");
+  EXPECT_EQ(batch.lines()[1]["error"].get<std::string>(), "cannot read " + dir.file("*.jpg") + ": no such file");
 }
 
 TEST(Errors, SystemReasonsAndLayouts) {
@@ -93,7 +93,7 @@ TEST(Errors, PermissionDeniedWhereTheUserCannotRead) {
   cv::imwrite(dir.file("locked.png"), cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(9)));
   std::filesystem::permissions(dir.file("locked.png"), std::filesystem::perms::none);
   const auto run = runCli({"check", dir.file("locked.png")});
-  EXPECT_EQ(run.json()["error"].asString(), "cannot read " + dir.file("locked.png") + ": permission denied");
+  EXPECT_EQ(run.json()["error"].get<std::string>(), "cannot read " + dir.file("locked.png") + ": permission denied");
 }
 
 #if defined(PHOTOLINE_HAS_FrameSense) && defined(PHOTOLINE_HAS_BagPlacer)
@@ -134,11 +134,11 @@ TEST(Errors, AnOpenCvErrorNamesThePhotosLayout) {
   ScratchDir dir;
   cv::imwrite(dir.file("tiny.png"), cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)));
   const auto line = runCli({"check", dir.file("tiny.png")}).json();
-  for (const auto& member : line.members()) {
-    if (member.second.kind() != photoline::Json::Kind::Object || !member.second.has("error")) continue;
-    const std::string error = member.second["error"].asString();
-    EXPECT_EQ(error.find("OpenCV("), std::string::npos) << member.first << ": " << error;
-    EXPECT_EQ(error.find("assert"), std::string::npos) << member.first << ": " << error;
+  for (const auto& member : line.items()) {
+    if (!member.value().is_object() || !member.value().contains("error")) continue;
+    const std::string error = member.value()["error"].get<std::string>();
+    EXPECT_EQ(error.find("OpenCV("), std::string::npos) << member.key() << ": " << error;
+    EXPECT_EQ(error.find("assert"), std::string::npos) << member.key() << ": " << error;
   }
 }
 #endif

@@ -19,7 +19,7 @@ TEST(CliExposure, LevelsAndRefusedFourChannelPhoto) {
   const auto run = runCli({"exposure", dir.file("grey.png")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "{\"result\": 0, \"over\": 50, \"under\": 0}\n");
-  EXPECT_EQ(runCli({"exposure", dir.file("black.jpg")}).json()["under"].asInt(), 100);
+  EXPECT_EQ(runCli({"exposure", dir.file("black.jpg")}).json()["under"].get<long long>(), 100);
   // Read as stored: four channels are refused and the levels stay untouched.
   const auto rgba = runCli({"exposure", dir.file("rgba.png")});
   EXPECT_EQ(rgba.exitCode, 0);
@@ -28,7 +28,7 @@ TEST(CliExposure, LevelsAndRefusedFourChannelPhoto) {
   const auto batch = runCli({"check", dir.file("rgba.png"), dir.file("grey.png")});
   const auto lines = batch.lines();
   ASSERT_EQ(lines.size(), 2u) << batch.out;
-  EXPECT_EQ(lines[0]["exposure"]["result"].asInt(), 1);
-  EXPECT_EQ(lines[1]["exposure"]["over"].asInt(), 50);
+  EXPECT_EQ(lines[0]["exposure"]["result"].get<long long>(), 1);
+  EXPECT_EQ(lines[1]["exposure"]["over"].get<long long>(), 50);
 }
 #endif

@@ -18,7 +18,7 @@ TEST(CliFocus, GradeOfSharpAndFlatPhotos) {
   ScratchDir dir;
   const std::string flat = dir.file("flat.png");
   cv::imwrite(flat, cv::Mat(200, 300, CV_8UC3, cv::Scalar(120, 120, 120)));
-  EXPECT_EQ(runCli({"focus", flat}).json()["grade"].asInt(), 0);
+  EXPECT_EQ(runCli({"focus", flat}).json()["grade"].get<long long>(), 0);
 }
 
 #endif

@@ -22,15 +22,15 @@ TEST(Grade, EveryFieldInOrderAndTheSameInABatch) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto json = run.json();
   std::vector<std::string> keys;
-  for (const auto& m : json.members()) keys.push_back(m.first);
+  for (const auto& m : json.items()) keys.push_back(m.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"found", "transparent", "red", "green", "blue", "varianceRed",
                                             "varianceGreen", "varianceBlue", "grade", "top", "bottom", "left",
                                             "right"}));
-  EXPECT_EQ(json["found"].asInt(), 1);
-  EXPECT_EQ(json["red"].asInt(), 255);
-  EXPECT_EQ(json["grade"].asInt(), 100);
-  EXPECT_EQ(json["top"].asInt(), 100);
-  EXPECT_EQ(json["left"].asInt(), 170);
+  EXPECT_EQ(json["found"].get<long long>(), 1);
+  EXPECT_EQ(json["red"].get<long long>(), 255);
+  EXPECT_EQ(json["grade"].get<long long>(), 100);
+  EXPECT_EQ(json["top"].get<long long>(), 100);
+  EXPECT_EQ(json["left"].get<long long>(), 170);
 
   const auto batch = runCli({"check", path});
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
@@ -42,6 +42,6 @@ TEST(Grade, UndecodablePhoto) {
   std::ofstream(dir.file("broken.png")) << "not an image";
   const auto broken = runCli({"grade", dir.file("broken.png")});
   EXPECT_EQ(broken.exitCode, 1);
-  EXPECT_TRUE(broken.json().has("error"));
+  EXPECT_TRUE(broken.json().contains("error"));
 }
 #endif

@@ -20,15 +20,15 @@ TEST(CliInfo, EveryFieldOfTheRecordInOrder) {
             "\"transparent\": false, \"status\": 0}\n");
 
   const auto png = runCli({"info", samplePath("plant_trimap.png")}).json();
-  EXPECT_EQ(png["colorType"].asInt(), 6);
-  EXPECT_TRUE(png["transparent"].asBool());
-  EXPECT_EQ(png["profile"]["name"].asString(), "Generic RGB Profile");
+  EXPECT_EQ(png["colorType"].get<long long>(), 6);
+  EXPECT_TRUE(png["transparent"].get<bool>());
+  EXPECT_EQ(png["profile"]["name"].get<std::string>(), "Generic RGB Profile");
 }
 
 TEST(CliInfo, GuessDebugLinesStayOffTheJsonOutput) {
   const auto run = runCli({"info", "--verbose", samplePath("text_defocus.jpg")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.json()["profile"]["name"].asString(), "sRGB IEC61966-2.1");
+  EXPECT_EQ(run.json()["profile"]["name"].get<std::string>(), "sRGB IEC61966-2.1");
   EXPECT_NE(run.err.find("LINE-> [EXIF] ColorSpace"), std::string::npos) << run.err;
   // Without --verbose the guess's lines go nowhere; --log keeps them.
   photoline::testkit::ScratchDir dir;
@@ -54,14 +54,14 @@ TEST(CliInfo, UndecodableFileIsAStatusMissingFileAnInputError) {
   // The record still comes, with why it could not be decoded, and the exit code says so.
   const auto mislabelled = runCli({"info", dir.file("png named.jpg")});
   EXPECT_EQ(mislabelled.exitCode, 1) << mislabelled.err;
-  EXPECT_EQ(mislabelled.json()["status"].asInt(), 5);
-  EXPECT_EQ(mislabelled.json()["width"].asInt(), -1);
-  EXPECT_EQ(mislabelled.json()["error"].asString(),
+  EXPECT_EQ(mislabelled.json()["status"].get<long long>(), 5);
+  EXPECT_EQ(mislabelled.json()["width"].get<long long>(), -1);
+  EXPECT_EQ(mislabelled.json()["error"].get<std::string>(),
             "cannot read " + dir.file("png named.jpg") + ": PNG data under a JPEG name");
   const auto profile = runCli({"profile", dir.file("png named.jpg")});
   EXPECT_EQ(profile.exitCode, 1);
-  EXPECT_EQ(profile.json()["status"].asInt(), 5);
-  EXPECT_TRUE(profile.json().has("error"));
+  EXPECT_EQ(profile.json()["status"].get<long long>(), 5);
+  EXPECT_TRUE(profile.json().contains("error"));
 }
 
 TEST(CliInfo, BatchCheckUnderItsKey) {
@@ -69,8 +69,8 @@ TEST(CliInfo, BatchCheckUnderItsKey) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[0]["info"]["profile"]["name"].asString(), "Adobe RGB (1998)");
-  EXPECT_EQ(lines[1]["info"]["width"].asInt(), 512);
-  EXPECT_EQ(lines[1]["info"]["interlace"].asInt(), 0);
+  EXPECT_EQ(lines[0]["info"]["profile"]["name"].get<std::string>(), "Adobe RGB (1998)");
+  EXPECT_EQ(lines[1]["info"]["width"].get<long long>(), 512);
+  EXPECT_EQ(lines[1]["info"]["interlace"].get<long long>(), 0);
 }
 #endif

@@ -18,7 +18,7 @@ namespace {
 
 std::vector<std::string> paths(const photoline::testkit::CliRun& run) {
   std::vector<std::string> out;
-  for (const auto& line : run.lines()) out.push_back(line["path"].asString());
+  for (const auto& line : run.lines()) out.push_back(line["path"].get<std::string>());
   return out;
 }
 
@@ -84,7 +84,7 @@ TEST(Inputs, NothingToCheckIsReported) {
     EXPECT_EQ(run.exitCode, 1) << c.says;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
-  EXPECT_EQ(runCli({"check", "--files-from", dir.file("missing.txt")}).json()["error"].asString(),
+  EXPECT_EQ(runCli({"check", "--files-from", dir.file("missing.txt")}).json()["error"].get<std::string>(),
             "cannot read " + dir.file("missing.txt") + ": no such file");
   // The photos that were found are still checked.
   const auto mixed = runCli({"check", "-q", dir.file("empty"), root});

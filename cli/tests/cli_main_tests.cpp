@@ -17,7 +17,7 @@ TEST(Cli, HelpVersionAndUnknownCommand) {
 
   const auto version = runCli({"version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_FALSE(version.json()["version"].asString().empty());
+  EXPECT_FALSE(version.json()["version"].get<std::string>().empty());
 
   const auto nonsense = runCli({"nonsense"});
   EXPECT_EQ(nonsense.exitCode, 2);
@@ -30,7 +30,7 @@ TEST(Cli, HelpVersionAndUnknownCommand) {
   for (const char* flag : {"--version", "-V"}) {
     const auto line = runCli({flag});
     EXPECT_EQ(line.exitCode, 0) << flag;
-    EXPECT_EQ(line.out, "photoline " + version.json()["version"].asString() + "\n") << flag;
+    EXPECT_EQ(line.out, "photoline " + version.json()["version"].get<std::string>() + "\n") << flag;
   }
 }
 
@@ -64,21 +64,6 @@ TEST(Cli, ExitCodesAreOneTable) {
   }
 }
 
-TEST(Json, DumpAndParseRoundTrip) {
-  Json j = Json::object();
-  j.set("a", 1).set("b", 2.5).set("c", "x \"q\"\n\xc3\xa9").set("d", nullptr).set("e", Json::array().push(true).push(3));
-  const std::string text = j.dump();
-  EXPECT_EQ(text, "{\"a\": 1, \"b\": 2.5, \"c\": \"x \\\"q\\\"\\n\xc3\xa9\", \"d\": null, \"e\": [true, 3]}");
-  const Json back = Json::parse(text);
-  EXPECT_EQ(back.dump(), text);
-  EXPECT_EQ(Json(3.0).dump(), "3.0");
-  EXPECT_THROW(Json::parse("{\"a\": }"), std::runtime_error);
-  // A name that is not UTF-8 is printed as its bytes and read back as them.
-  const Json name = Json::object().set("path", "bad\xff\xc3(.png");
-  EXPECT_EQ(Json::parse(name.dump())["path"].asString(), "bad\xff\xc3(.png");
-  EXPECT_THROW(Json::parse("{\"a\xff\": }"), std::runtime_error);
-}
-
 #ifdef PHOTOLINE_HAS_SharpnessProbe
 #include <filesystem>
 
@@ -90,10 +75,10 @@ TEST(Cli, PathsWithBlanksQuotesAndNonAsciiWork) {
   std::filesystem::copy_file(photoline::testkit::samplePath("go-turns-two-280x360.jpeg"), photo);
   const auto run = runCli({"focus", photo});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_FALSE(run.json()["grade"].isNull()) << run.out;
+  EXPECT_FALSE(run.json()["grade"].is_null()) << run.out;
 
   const auto missing = runCli({"focus", folder + "/missing.jpg"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.json()["error"].asString().find("missing.jpg"), std::string::npos);
+  EXPECT_NE(missing.json()["error"].get<std::string>().find("missing.jpg"), std::string::npos);
 }
 #endif

@@ -74,7 +74,7 @@ TEST(Options, ShortAliasesAndTheEdgesOfEachRange) {
     const auto run = runCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines().size(), 1u) << run.out;
-    EXPECT_EQ(run.lines()[0]["path"].asString(), photo);
+    EXPECT_EQ(run.lines()[0]["path"].get<std::string>(), photo);
   }
 #ifdef PHOTOLINE_HAS_FlatSurround
   ScratchDir dir;
@@ -93,11 +93,11 @@ TEST(Options, ShortAliasesAndTheEdgesOfEachRange) {
   ScratchDir out;
   const auto small = runCli({"downsize", photo, "-o", out.file("small.jpg"), "--max-side", "100"});
   EXPECT_EQ(small.exitCode, 0) << small.err;
-  EXPECT_EQ(small.json()["result"].asInt(), 1);
+  EXPECT_EQ(small.json()["result"].get<long long>(), 1);
   EXPECT_EQ(runCli({"downsize", photo, out.file("a.jpg"), "-o", out.file("b.jpg"), "--max-side", "9"}).exitCode, 2);
 #endif
   // A photo whose name starts with '-' comes after "--".
   const auto dashed = runCli({"check", "--", "-not-an-option.jpg"});
   EXPECT_EQ(dashed.exitCode, 1);
-  EXPECT_EQ(dashed.json()["error"].asString(), "cannot read -not-an-option.jpg: no such file");
+  EXPECT_EQ(dashed.json()["error"].get<std::string>(), "cannot read -not-an-option.jpg: no such file");
 }

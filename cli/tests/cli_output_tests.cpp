@@ -30,14 +30,6 @@ bool built(const std::string& command) {
 
 }  // namespace
 
-TEST(Output, FloatsPrintAtTheirOwnPrecision) {
-  EXPECT_EQ(Json(0.0020805998f).dump(), "0.0020805998");
-  EXPECT_EQ(Json(0.6f).dump(), "0.6");
-  EXPECT_EQ(Json(1.0f).dump(), "1.0");
-  EXPECT_EQ(Json(0.1).dump(), "0.1");
-  EXPECT_EQ(Json(static_cast<double>(0.6f)).dump(), "0.6000000238418579");
-}
-
 // Real output of every command, good and failed, checked by Debian's
 // python3-jsonschema against the schema files the build installs.
 TEST(Output, EveryCommandsOutputValidatesAgainstItsSchema) {
@@ -110,8 +102,8 @@ TEST(Output, CheckAsCsvHasOneHeaderAndOneRowPerPhoto) {
     return std::string("?");
   };
   EXPECT_EQ(column("path"), photo);
-  EXPECT_EQ(column("grade.found"), line["grade"]["found"].dump());
-  EXPECT_EQ(column("backgroundRate.rate"), line["backgroundRate"]["rate"].dump());
+  EXPECT_EQ(column("grade.found"), photoline::jsonText(line["grade"]["found"]));
+  EXPECT_EQ(column("backgroundRate.rate"), photoline::jsonText(line["backgroundRate"]["rate"]));
   EXPECT_EQ(column("backgroundRate.isTrans"), "false");
   EXPECT_EQ(column("skin.blobs"), std::to_string(line["skin"]["blobs"].size()));
   EXPECT_EQ(column("error"), "");

@@ -27,7 +27,7 @@ TEST(PlainBackground, ScoreAndMask) {
 
   const auto run = runCli({"plain-background", photo, "--mask", maskPath});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.json()["score"].asInt(), 75);
+  EXPECT_EQ(run.json()["score"].get<long long>(), 75);
   const cv::Mat mask = cv::imread(maskPath, cv::IMREAD_UNCHANGED);
   ASSERT_EQ(mask.type(), CV_8UC1);
   EXPECT_EQ(mask.size(), cv::Size(202, 102));
@@ -37,7 +37,7 @@ TEST(PlainBackground, ScoreAndMask) {
   // The batch reports the same score under its own key.
   const auto batch = runCli({"check", photo});
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
-  EXPECT_EQ(batch.json()["plainBackground"]["score"].asInt(), 75);
+  EXPECT_EQ(batch.json()["plainBackground"]["score"].get<long long>(), 75);
 }
 
 // The photo is read unchanged: transparent pixels of any colour are flattened to
@@ -53,8 +53,8 @@ TEST(PlainBackground, FourChannelPhotoReachesTheCheck) {
   bgra(cv::Rect(50, 25, 100, 50)).setTo(cv::Scalar(60, 60, 60, 255));
   const std::string photo = dir.file("cutout.png");
   cv::imwrite(photo, bgra);
-  EXPECT_EQ(runCli({"plain-background", photo}).json()["score"].asInt(), 75);
-  EXPECT_EQ(runCli({"plain-background", "--legacy", photo}).json()["score"].asInt(),
+  EXPECT_EQ(runCli({"plain-background", photo}).json()["score"].get<long long>(), 75);
+  EXPECT_EQ(runCli({"plain-background", "--legacy", photo}).json()["score"].get<long long>(),
             static_cast<int>((200 * 100 - 100 * 50) / (202.0 * 102.0) * 100 + 0.5));
 }
 
@@ -66,8 +66,8 @@ TEST(PlainBackground, LegacyTolerance) {
   const std::string photo = dir.file("stripes.png");
   cv::imwrite(photo, image);
   const int whole = static_cast<int>(10000 / (102.0 * 102.0) * 100 + 0.5);
-  EXPECT_EQ(runCli({"plain-background", "--legacy", photo}).json()["score"].asInt(), whole);
-  EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance", "0", photo}).json()["score"].asInt(), 0);
+  EXPECT_EQ(runCli({"plain-background", "--legacy", photo}).json()["score"].get<long long>(), whole);
+  EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance", "0", photo}).json()["score"].get<long long>(), 0);
   EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance=255", photo}).exitCode, 0);
   EXPECT_EQ(runCli({"plain-background", "--legacy", "--tolerance=256", photo}).exitCode, 2);  // never wraps to a byte
 }
@@ -92,7 +92,7 @@ TEST(PlainBackground, Errors) {
     const auto run = runCli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << "\n" << run.err;
     if (c.exitCode == 1) {
-      EXPECT_TRUE(run.json().has("error")) << run.out;
+      EXPECT_TRUE(run.json().contains("error")) << run.out;
     }
   }
 }

@@ -19,7 +19,7 @@ namespace {
 
 std::string failedRules(const Json& line) {
   std::string names;
-  for (const auto& f : line["verdict"]["failed"].items()) names += (names.empty() ? "" : ",") + f["rule"].asString();
+  for (const auto& f : line["verdict"]["failed"]) names += (names.empty() ? "" : ",") + f["rule"].get<std::string>();
   return names;
 }
 
@@ -58,23 +58,23 @@ TEST(CliCheckProfile, MarketplaceMainPassesTheGoodShotAndNamesEachBrokenRule) {
   EXPECT_EQ(run.exitCode, 3) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_TRUE(lines[0]["verdict"]["pass"].asBool()) << lines[0]["verdict"].dump();
-  EXPECT_EQ(lines[0]["verdict"]["profile"].asString(), "marketplace-main");
+  EXPECT_TRUE(lines[0]["verdict"]["pass"].get<bool>()) << lines[0]["verdict"].dump();
+  EXPECT_EQ(lines[0]["verdict"]["profile"].get<std::string>(), "marketplace-main");
   const char* expected[] = {"", "white background", "product fills the frame", "no border", "longest side"};
   for (std::size_t i = 1; i < 5; ++i) {
-    EXPECT_FALSE(lines[i]["verdict"]["pass"].asBool());
+    EXPECT_FALSE(lines[i]["verdict"]["pass"].get<bool>());
     EXPECT_EQ(failedRules(lines[i]), expected[i]) << lines[i]["verdict"].dump();
   }
   // Each failure says what was measured against which limit.
   const Json& grey = lines[1]["verdict"]["failed"][0];
-  EXPECT_EQ(grey["value"].asDouble(), 0.0);
-  EXPECT_EQ(grey["limit"].asDouble(), 0.2);
-  EXPECT_FALSE(grey["reason"].asString().empty());
-  EXPECT_LT(lines[2]["verdict"]["failed"][0]["value"].asDouble(), 0.6);
-  EXPECT_EQ(lines[4]["verdict"]["failed"][0]["value"].asInt(), 480);
+  EXPECT_EQ(grey["value"].get<double>(), 0.0);
+  EXPECT_EQ(grey["limit"].get<double>(), 0.2);
+  EXPECT_FALSE(grey["reason"].get<std::string>().empty());
+  EXPECT_LT(lines[2]["verdict"]["failed"][0]["value"].get<double>(), 0.6);
+  EXPECT_EQ(lines[4]["verdict"]["failed"][0]["value"].get<long long>(), 480);
   // The profile measures the frame against pure white.
-  EXPECT_EQ(lines[1]["backgroundRate"]["R"].asInt(), 255);
-  EXPECT_EQ(lines[1]["backgroundRate"]["G"].asInt(), 255);
+  EXPECT_EQ(lines[1]["backgroundRate"]["R"].get<long long>(), 255);
+  EXPECT_EQ(lines[1]["backgroundRate"]["G"].get<long long>(), 255);
 
   const auto good = runCli({"check", "--profile", "marketplace-main", shots.good});
   EXPECT_EQ(good.exitCode, 0) << good.out;
@@ -92,13 +92,13 @@ TEST(CliCheckProfile, AddsOnlyTheVerdictAndAnUnreadablePhotoFailsWithExitOne) {
   ASSERT_EQ(b.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     Json without = Json::object();
-    for (const auto& [key, value] : b[i].members())
-      if (key != "verdict") without.set(key, value);
+    for (const auto& [key, value] : b[i].items())
+      if (key != "verdict") without[key] = value;
     EXPECT_EQ(without.dump(), a[i].dump());
   }
-  EXPECT_TRUE(b[0]["verdict"]["pass"].asBool()) << b[0].dump();
-  EXPECT_FALSE(b[1]["verdict"]["pass"].asBool());
-  EXPECT_EQ(b[1]["verdict"]["failed"][0]["value"].asString(), b[1]["error"].asString());
+  EXPECT_TRUE(b[0]["verdict"]["pass"].get<bool>()) << b[0].dump();
+  EXPECT_FALSE(b[1]["verdict"]["pass"].get<bool>());
+  EXPECT_EQ(b[1]["verdict"]["failed"][0]["value"].get<std::string>(), b[1]["error"].get<std::string>());
 }
 
 TEST(CliProfiles, ListsPrintsAndRefusesWithTheFileAndRule) {
@@ -106,13 +106,13 @@ TEST(CliProfiles, ListsPrintsAndRefusesWithTheFileAndRule) {
   EXPECT_EQ(list.exitCode, 0);
   const auto names = list.lines();
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0]["name"].asString(), "marketplace-main");
-  EXPECT_EQ(names[1]["name"].asString(), "catalogue-plain");
+  EXPECT_EQ(names[0]["name"].get<std::string>(), "marketplace-main");
+  EXPECT_EQ(names[1]["name"].get<std::string>(), "catalogue-plain");
 
   const auto one = runCli({"profiles", "catalogue-plain"});
   EXPECT_EQ(one.exitCode, 0);
-  const Json printed = Json::parse(one.out);
-  EXPECT_EQ(printed["name"].asString(), "catalogue-plain");
+  const Json printed = photoline::parseJson(one.out);
+  EXPECT_EQ(printed["name"].get<std::string>(), "catalogue-plain");
   EXPECT_GE(printed["rules"].size(), 4u);
 
   // What `profiles` prints is a profile file of one's own.

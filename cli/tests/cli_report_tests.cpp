@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "cli_test_support.h"
 #include "product_shots.h"
 
+namespace fs = std::filesystem;
 using photoline::Json;
 using photoline::testkit::drawProductShot;
 using photoline::testkit::ProductShot;
@@ -108,8 +110,8 @@ TEST(CliReport, CheckWritesTheSameReportAsTheReportCommand) {
   std::ofstream(dir.file("lines.jsonl")) << check.out;
   const auto report = runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("again")});
   EXPECT_EQ(report.exitCode, 0) << report.err;
-  EXPECT_EQ(report.json()["report"].asString(), dir.file("again") + "/index.html");
-  EXPECT_EQ(report.json()["photos"].asInt(), 4);
+  EXPECT_EQ(report.json()["report"].get<std::string>(), dir.file("again") + "/index.html");
+  EXPECT_EQ(report.json()["photos"].get<long long>(), 4);
   EXPECT_EQ(readFile(dir.file("again/data.js")), readFile(dir.file("site/data.js")));
   EXPECT_EQ(readFile(dir.file("again/index.html")), readFile(dir.file("site/index.html")));
 
@@ -142,11 +144,11 @@ TEST(CliReport, OpensFromDiskInChromiumWithOneCardPerPhotoAndFiltersFailures) {
   ASSERT_EQ(shown.size(), lines.size()) << dom;
   int failures = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool pass = lines[i]["verdict"]["pass"].asBool();
+    const bool pass = lines[i]["verdict"]["pass"].get<bool>();
     failures += pass ? 0 : 1;
     EXPECT_EQ(shown.at(static_cast<int>(i)), pass ? "pass" : "fail") << i;
   }
-  EXPECT_TRUE(lines[0]["verdict"]["pass"].asBool());
+  EXPECT_TRUE(lines[0]["verdict"]["pass"].get<bool>());
   EXPECT_EQ(failures, 3);
   std::size_t badges = 0;
   for (std::size_t at = dom.find("class=\"badge fail\""); at != std::string::npos; at = dom.find("class=\"badge fail\"", at + 1))
@@ -179,4 +181,79 @@ TEST(CliReport, OpensFromDiskInChromiumWithOneCardPerPhotoAndFiltersFailures) {
   cv::Scalar mean, deviation;
   cv::meanStdDev(shot, mean, deviation);
   EXPECT_GT(deviation[0] + deviation[1] + deviation[2], 30.0);
+}
+
+namespace {
+
+// What the page said on the browser's console (uncaught errors, refused
+// loads, policy violations, any console call): one entry a message.
+std::vector<std::string> consoleMessages(const std::string& browserLog) {
+  std::vector<std::string> messages;
+  const std::regex line(R"re(:CONSOLE[^\]]*\] (.*))re");
+  for (auto it = std::sregex_iterator(browserLog.begin(), browserLog.end(), line); it != std::sregex_iterator(); ++it)
+    messages.push_back((*it)[1]);
+  return messages;
+}
+
+}  // namespace
+
+TEST(CliReport, ThePageFromDiskSaysNothingOnTheConsoleAndAStudioTemplateIsUsed) {
+  Browser browser;
+  browser.program = findChromium();
+  if (browser.program.empty()) GTEST_SKIP() << "chromium is not installed (or set PHOTOLINE_CHROMIUM)";
+  ScratchDir dir;
+  std::vector<std::string> args = {"check", "-q", "--profile", "marketplace-main", "--report", dir.file("site")};
+  const auto photos = drawBatch(dir);
+  args.insert(args.end(), photos.begin(), photos.end());
+  const auto check = runCli(args);
+  ASSERT_EQ(check.lines().size(), 4u) << check.err;
+  std::ofstream(dir.file("lines.jsonl")) << check.out;
+
+  const std::vector<std::string> logging = {"--enable-logging=stderr", "--v=0", "--dump-dom"};
+  const auto page = browser.run("file://" + dir.file("site/index.html"), logging, dir.file("page.html"));
+  if (page.exitCode != 0 || readFile(dir.file("page.html")).find("<body") == std::string::npos)
+    GTEST_SKIP() << "chromium cannot run here (exit " << page.exitCode << "): " << page.err.substr(0, 400);
+  EXPECT_NE(readFile(dir.file("page.html")).find("data-ready=\"true\""), std::string::npos);
+  const auto said = consoleMessages(page.err);
+  EXPECT_TRUE(said.empty()) << said.front();
+
+  // A studio's page and style in a template folder; the script stays built in.
+  const std::string builtIn = readFile(dir.file("site/index.html"));
+  std::string studioPage = builtIn;
+  studioPage.replace(studioPage.find("<title>"), 7, "<title>Studio 7: ");
+  fs::create_directories(dir.file("studio"));
+  std::ofstream(dir.file("studio/index.html")) << studioPage;
+  std::ofstream(dir.file("studio/report.css")) << "body { background: #fafaf0; }\n";
+  const auto studio = runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("studio-site"), "--template", dir.file("studio")});
+  ASSERT_EQ(studio.exitCode, 0) << studio.out << studio.err;
+  EXPECT_EQ(readFile(dir.file("studio-site/index.html")), studioPage);
+  EXPECT_EQ(readFile(dir.file("studio-site/report.css")), "body { background: #fafaf0; }\n");
+  EXPECT_EQ(readFile(dir.file("studio-site/report.js")), readFile(dir.file("site/report.js")));
+  EXPECT_EQ(readFile(dir.file("studio-site/data.js")), readFile(dir.file("site/data.js")));
+  const auto checked = runCli({"check", "-q", "--report", dir.file("checked-site"), "--template", dir.file("studio"),
+                               photos[0]});
+  EXPECT_EQ(readFile(dir.file("checked-site/index.html")), studioPage) << checked.err;
+
+  // The console catches a studio script that fails.
+  std::ofstream(dir.file("studio/report.js")) << "undefinedStudioCall();\n";
+  ASSERT_EQ(runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("broken-site"), "--template", dir.file("studio")})
+                .exitCode, 0);
+  const auto broken = browser.run("file://" + dir.file("broken-site/index.html"), logging, dir.file("broken.html"));
+  const auto brokenSaid = consoleMessages(broken.err);
+  ASSERT_EQ(brokenSaid.size(), 1u) << broken.err.substr(0, 2000);
+  EXPECT_NE(brokenSaid[0].find("undefinedStudioCall"), std::string::npos);
+
+  // A page without the report's policy, a folder that is not there, and one with none of the files are refused.
+  std::string open = builtIn;
+  open.erase(open.find("<meta http-equiv=\"Content-Security-Policy\""), open.find('>', open.find("Content-Security")) + 1 -
+                                                                           open.find("<meta http-equiv=\"Content-Security-Policy\""));
+  std::ofstream(dir.file("studio/index.html")) << open;
+  fs::create_directories(dir.file("empty"));
+  for (const std::string& folder : {dir.file("studio"), dir.file("missing"), dir.file("empty")}) {
+    const auto refused = runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("refused"), "--template", folder});
+    EXPECT_EQ(refused.exitCode, 1) << folder;
+    EXPECT_NE(refused.json()["error"].get<std::string>().find(folder), std::string::npos) << refused.out;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("refused/index.html")));
+  EXPECT_EQ(runCli({"check", "--template", dir.file("empty"), photos[0]}).exitCode, 2);  // without --report
 }

@@ -30,24 +30,24 @@ TEST(CliSkin, ReportsShareAndBlobsOfEitherRule) {
   const auto plain = runCli({"skin", path});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   const auto j = plain.json();
-  EXPECT_EQ(j["result"].asInt(), 0);
-  EXPECT_TRUE(j["hasSkin"].asBool());
-  EXPECT_EQ(j["skinPercent"].asInt(), 5);  // (3600 - 98) / 60000
+  EXPECT_EQ(j["result"].get<long long>(), 0);
+  EXPECT_TRUE(j["hasSkin"].get<bool>());
+  EXPECT_EQ(j["skinPercent"].get<long long>(), 5);  // (3600 - 98) / 60000
   ASSERT_EQ(j["blobs"].size(), 1u);
-  EXPECT_DOUBLE_EQ(j["blobs"][0]["area"].asDouble(), 3600 - 98);
-  EXPECT_EQ(j["blobs"][0]["x"].asInt(), 20);
-  EXPECT_EQ(j["blobs"][0]["y"].asInt(), 30);
-  EXPECT_EQ(j["blobs"][0]["width"].asInt(), 60);
-  EXPECT_EQ(j["blobs"][0]["height"].asInt(), 60);
+  EXPECT_DOUBLE_EQ(j["blobs"][0]["area"].get<double>(), 3600 - 98);
+  EXPECT_EQ(j["blobs"][0]["x"].get<long long>(), 20);
+  EXPECT_EQ(j["blobs"][0]["y"].get<long long>(), 30);
+  EXPECT_EQ(j["blobs"][0]["width"].get<long long>(), 60);
+  EXPECT_EQ(j["blobs"][0]["height"].get<long long>(), 60);
 
   // The HSV rule also takes the red square, and no opening cuts the corners;
   // the share still comes from the three-rule search.
   const auto hsv = runCli({"skin", path, "--hsv"}).json();
-  EXPECT_EQ(hsv["skinPercent"].asInt(), 5);
+  EXPECT_EQ(hsv["skinPercent"].get<long long>(), 5);
   ASSERT_EQ(hsv["blobs"].size(), 2u);
-  EXPECT_DOUBLE_EQ(hsv["blobs"][0]["area"].asDouble(), 3600);
-  EXPECT_DOUBLE_EQ(hsv["blobs"][1]["area"].asDouble(), 1600);
-  EXPECT_EQ(hsv["blobs"][1]["x"].asInt(), 150);
+  EXPECT_DOUBLE_EQ(hsv["blobs"][0]["area"].get<double>(), 3600);
+  EXPECT_DOUBLE_EQ(hsv["blobs"][1]["area"].get<double>(), 1600);
+  EXPECT_EQ(hsv["blobs"][1]["x"].get<long long>(), 150);
 }
 
 TEST(CliSkin, OneSearchAnswersAsTheLibraryCalls) {
@@ -64,14 +64,14 @@ TEST(CliSkin, OneSearchAnswersAsTheLibraryCalls) {
     const auto run = runCli({"skin", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto j = run.json();
-    EXPECT_EQ(j["result"].asInt(), result);
-    EXPECT_EQ(j["hasSkin"].asBool(), hasSkin);
-    EXPECT_EQ(j["skinPercent"].asInt(), percent);
+    EXPECT_EQ(j["result"].get<long long>(), result);
+    EXPECT_EQ(j["hasSkin"].get<bool>(), hasSkin);
+    EXPECT_EQ(j["skinPercent"].get<long long>(), percent);
     ASSERT_EQ(j["blobs"].size(), static_cast<std::size_t>(blobs.GetNumBlobs()));
     for (int i = 0; i < blobs.GetNumBlobs(); ++i) {
-      EXPECT_EQ(j["blobs"][i]["area"].asDouble(), blobs.GetBlob(i).Area());
-      EXPECT_EQ(j["blobs"][i]["x"].asInt(), blobs.GetBlob(i).GetBoundingBox().x);
-      EXPECT_EQ(j["blobs"][i]["height"].asInt(), blobs.GetBlob(i).GetBoundingBox().height);
+      EXPECT_EQ(j["blobs"][i]["area"].get<double>(), blobs.GetBlob(i).Area());
+      EXPECT_EQ(j["blobs"][i]["x"].get<long long>(), blobs.GetBlob(i).GetBoundingBox().x);
+      EXPECT_EQ(j["blobs"][i]["height"].get<long long>(), blobs.GetBlob(i).GetBoundingBox().height);
     }
   }
 }

@@ -25,7 +25,7 @@ struct CliRun {
     while (start < out.size()) {
       std::size_t end = out.find('\n', start);
       if (end == std::string::npos) end = out.size();
-      if (end > start) result.push_back(Json::parse(out.substr(start, end - start)));
+      if (end > start) result.push_back(photoline::parseJson(out.substr(start, end - start)));
       start = end + 1;
     }
     return result;

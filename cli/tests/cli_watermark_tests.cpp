@@ -35,13 +35,13 @@ TEST(CliWatermark, AkazeCountsAndOrbMethodsReportOnStandardError) {
   const Marked m = drawMarked(dir);
   const auto akaze = runCli({"watermark", m.photo, m.mark});
   EXPECT_EQ(akaze.exitCode, 0) << akaze.err;
-  EXPECT_GE(akaze.json()["result"].asInt(), 30) << akaze.out;
-  EXPECT_EQ(runCli({"watermark", samplePath("rocket.jpg"), m.mark, "--method", "akaze"}).json()["result"].asInt() < 5, true);
+  EXPECT_GE(akaze.json()["result"].get<long long>(), 30) << akaze.out;
+  EXPECT_EQ(runCli({"watermark", samplePath("rocket.jpg"), m.mark, "--method", "akaze"}).json()["result"].get<long long>() < 5, true);
 
   const auto orb = runCli({"watermark", m.photo, m.mark, "--method", "orb", "-v"});
   EXPECT_EQ(orb.out, "{\"result\": 0}\n");
   EXPECT_NE(orb.err.find("-- Max dist : "), std::string::npos) << orb.err;
-  EXPECT_EQ(runCli({"watermark", m.photo, m.mark, "--method=fast-orb"}).json()["result"].asInt(), 0);
+  EXPECT_EQ(runCli({"watermark", m.photo, m.mark, "--method=fast-orb"}).json()["result"].get<long long>(), 0);
 }
 
 TEST(CliWatermark, BadMethodUnreadableMarkAndMissingArguments) {
@@ -51,7 +51,7 @@ TEST(CliWatermark, BadMethodUnreadableMarkAndMissingArguments) {
   EXPECT_EQ(runCli({"watermark", m.photo}).exitCode, 2);
   const auto missing = runCli({"watermark", m.photo, dir.file("none.png")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.json().has("error"));
+  EXPECT_TRUE(missing.json().contains("error"));
 }
 
 TEST(CliWatermark, BatchRunsOnlyWithAMark) {
@@ -59,11 +59,11 @@ TEST(CliWatermark, BatchRunsOnlyWithAMark) {
   const Marked m = drawMarked(dir);
   const auto without = runCli({"check", m.photo});
   EXPECT_EQ(without.exitCode, 0) << without.err;
-  EXPECT_FALSE(without.json().has("watermark")) << without.out;
+  EXPECT_FALSE(without.json().contains("watermark")) << without.out;
   const auto with = runCli({"check", m.photo, "--mark", m.mark});
-  EXPECT_GE(with.json()["watermark"]["result"].asInt(), 30) << with.out;
+  EXPECT_GE(with.json()["watermark"]["result"].get<long long>(), 30) << with.out;
   // An unreadable watermark is an error of this check only.
   const auto broken = runCli({"check", m.photo, "--mark", dir.file("none.png")});
-  EXPECT_TRUE(broken.json()["watermark"].has("error")) << broken.out;
+  EXPECT_TRUE(broken.json()["watermark"].contains("error")) << broken.out;
 }
 #endif

@@ -89,7 +89,7 @@ std::vector<Writer> writers() {
 
 void expectWriteError(const CliRun& run, const std::string& file, int error) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.json()["error"].asString(), "cannot write " + file + ": " + std::strerror(error)) << run.out;
+  EXPECT_EQ(run.json()["error"].get<std::string>(), "cannot write " + file + ": " + std::strerror(error)) << run.out;
 }
 
 TEST(CliWrites, AFileThatCannotBeWrittenIsAnErrorAndNoPartialFile) {
@@ -186,12 +186,12 @@ TEST(CliWrites, CheckCutoutRefusesAPhotoFolderThatIsALink) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto lines = run.lines();
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_EQ(lines[0]["cutout"]["error"].asString(), out + "/0000_a is a symbolic link; refusing to write through it");
-  EXPECT_EQ(lines[1]["cutout"]["error"].asString(), out + "/0001_b is a symbolic link; refusing to write through it");
-  EXPECT_EQ(lines[2]["cutout"]["error"].asString(),
+  EXPECT_EQ(lines[0]["cutout"]["error"].get<std::string>(), out + "/0000_a is a symbolic link; refusing to write through it");
+  EXPECT_EQ(lines[1]["cutout"]["error"].get<std::string>(), out + "/0001_b is a symbolic link; refusing to write through it");
+  EXPECT_EQ(lines[2]["cutout"]["error"].get<std::string>(),
             "cannot create folder " + out + "/0002_c: a file of that name is in the way");
   // The batch went on: the other checks of those photos, and the last photo's cut-out.
-  EXPECT_FALSE(lines[0]["focus"].isNull());
+  EXPECT_FALSE(lines[0]["focus"].is_null());
   EXPECT_GT(lines[3]["cutout"]["results"].size(), 0u) << run.out;
   EXPECT_TRUE(fs::is_empty(dir.file("victim")));
   EXPECT_FALSE(fs::exists(dir.file("nowhere")));

@@ -133,6 +133,9 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
     posix_spawn_file_actions_addopen(&fa.actions, STDERR_FILENO, options.stderrFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
+  // After the files above are opened, relative to the caller's folder.
+  if (!options.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&fa.actions, options.workingDirectory.c_str());
 
   // A group of its own, so that a deadline stops whatever the program started too.
   SpawnAttributes sa;

@@ -71,9 +71,9 @@ Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& opt
   try {
     return check.onPhoto(photo, options);
   } catch (const cv::Exception&) {
-    return Json::object().set("error", layoutError(check.key, photo.layout()));
+    return Json{{"error", layoutError(check.key, photo.layout())}};
   } catch (const std::exception& e) {
-    return Json::object().set("error", e.what());
+    return Json{{"error", e.what()}};
   }
 }
 

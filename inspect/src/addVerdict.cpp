@@ -1,6 +1,5 @@
 // The verdict of a rule profile on a photo's line, and the check options the
 // profile sets.
-#ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #include "inspect.h"
 
@@ -13,10 +12,9 @@ void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options)
 }
 
 bool addVerdict(Json& line, const verdict::Profile& profile) {
-  const verdict::Verdict v = verdict::evaluateVerdict(profile, line.toLibrary());
-  line.set("verdict", Json::fromLibrary(verdict::verdictJson(v)));
+  const verdict::Verdict v = verdict::evaluateVerdict(profile, exactValues(line));
+  line["verdict"] = verdict::verdictJson(v);
   return v.pass;
 }
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_RuleBook

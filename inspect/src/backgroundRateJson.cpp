@@ -1,9 +1,9 @@
 // The backgroundRate key: the share of a finished photo's border frame that
 // has the background colour (the profile's, or the most frequent frame colour).
-#ifdef PHOTOLINE_HAS_ReadyScan
 #include <string>
 
 #include "ReadyScan/ReadyScan.h"
+#include "common/json.h"
 #include "common/paths.h"
 #include "inspect.h"
 
@@ -19,14 +19,13 @@ Json backgroundRateJson(const cv::Mat& image, const std::string& path, const std
   int r = 0, g = 0, b = 0;
   bool transparent = false;
   getBackgroundColor(r, g, b, transparent);
-  return Json::object()
-      .set("result", result)
-      .set("setParams", accepted)
-      .set("rate", rate)
-      .set("R", r)
-      .set("G", g)
-      .set("B", b)
-      .set("isTrans", transparent);
+  return Json{{"result", result},
+              {"setParams", accepted},
+              {"rate", floatValue(rate)},
+              {"R", r},
+              {"G", g},
+              {"B", b},
+              {"isTrans", transparent}};
 }
 
 namespace {
@@ -36,11 +35,10 @@ Json backgroundRateOnPhoto(Photo& photo, const BatchOptions& options) {
 }
 
 // The library's colour parameters are module-wide: never two photos at once.
-BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged}; }
+BatchCheck backgroundRateCheck() { return {"backgroundRate", backgroundRateOnPhoto, true, PhotoForm::kUnchanged, {"rate"}}; }
 
 }  // namespace
 
 const CheckRegistration kBackgroundRateCheck{40, backgroundRateCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_ReadyScan

@@ -1,5 +1,4 @@
 // The bagMargins key: how far a bag's outline lies from the four image edges.
-#ifdef PHOTOLINE_HAS_BagPlacer
 #include "BagPlacer/BagPlacer.h"
 #include "inspect.h"
 
@@ -8,14 +7,13 @@ namespace photoline::inspect {
 Json bagMarginsJson(const cv::Mat& image, int margin, int width) {
   RECT rect{};
   const int result = AligmentForBags(image, nullptr, margin, width, rect);
-  Json json = Json::object().set("result", result);
   // The library writes the rectangle only when it measured.
   const bool written = result == 0;
-  json.set("left", written ? Json(rect.left) : Json());
-  json.set("top", written ? Json(rect.top) : Json());
-  json.set("right", written ? Json(rect.right) : Json());
-  json.set("bottom", written ? Json(rect.bottom) : Json());
-  return json;
+  return Json{{"result", result},
+              {"left", written ? Json(rect.left) : Json()},
+              {"top", written ? Json(rect.top) : Json()},
+              {"right", written ? Json(rect.right) : Json()},
+              {"bottom", written ? Json(rect.bottom) : Json()}};
 }
 
 namespace {
@@ -36,4 +34,3 @@ BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, P
 const CheckRegistration kBagMarginsCheck{50, bagMarginsCheck};
 
 }  // namespace photoline::inspect
-#endif

@@ -1,5 +1,6 @@
 // The checks of a photo's line, as the files that compute them register them
 // (each with its order key).
+#include "common/json.h"
 #include "common/registry.h"
 #include "inspect.h"
 
@@ -19,6 +20,20 @@ CheckRegistration::CheckRegistration(int order, BatchCheck (*make)()) { register
 const std::vector<BatchCheck>& batchChecks() {
   static const std::vector<BatchCheck> checks = registeredChecks().inOrder("checks");
   return checks;
+}
+
+Json exactValues(const Json& line) {
+  Json exact = line;
+  for (const auto& check : batchChecks()) {
+    if (check.floatMembers.empty()) continue;
+    const auto value = exact.find(check.key);
+    if (value == exact.end() || !value->is_object()) continue;
+    for (const char* member : check.floatMembers) {
+      const auto m = value->find(member);
+      if (m != value->end() && m->is_number_float()) *m = exactFloat(m->get<double>());
+    }
+  }
+  return exact;
 }
 
 const BatchCheck* findCheck(const std::string& key) {

@@ -1,5 +1,4 @@
 // The border key: does a photo carry a large, centred border outline?
-#ifdef PHOTOLINE_HAS_FrameSense
 #include "FrameSense/FrameSense.h"
 #include "inspect.h"
 
@@ -10,7 +9,7 @@ namespace photoline::inspect {
 Json borderJson(Photo& photo) {
   bool found = false;
   const int result = isBorder(photo.eightBit(), found);
-  return Json::object().set("result", result).set("found", found);
+  return Json{{"result", result}, {"found", found}};
 }
 
 namespace {
@@ -20,4 +19,3 @@ BatchCheck borderCheck() { return {"border", photoCheck<borderJson>, false, Phot
 const CheckRegistration kBorderCheck{70, borderCheck};
 
 }  // namespace photoline::inspect
-#endif

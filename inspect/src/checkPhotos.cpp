@@ -15,11 +15,14 @@ namespace {
 
 // The line of a photo: its path, then every check that gave a value, in order.
 Json photoLine(const std::string& path, const std::string& readError, const std::vector<Json>& results) {
-  Json line = Json::object().set("path", path);
-  if (!readError.empty()) return line.set("error", readError);
+  Json line = Json{{"path", path}};
+  if (!readError.empty()) {
+    line["error"] = readError;
+    return line;
+  }
   const auto& checks = batchChecks();
   for (std::size_t j = 0; j < checks.size(); ++j)
-    if (!results[j].isNull()) line.set(checks[j].key, results[j]);
+    if (!results[j].is_null()) line[checks[j].key] = results[j];
   return line;
 }
 
@@ -75,13 +78,13 @@ void linesFromElsewhere(const std::vector<std::string>& photos, const CheckBatch
     try {
       lines[i] = batch.photoLine(photos[i], batch.firstIndex + i, batch.options);
     } catch (const std::exception& e) {
-      lines[i] = Json::object().set("path", photos[i]).set("error", e.what());
+      lines[i] = Json{{"path", photos[i]}, {"error", e.what()}};
     }
   };
   plan.release = [](std::size_t) {};
   plan.deliver = [&](std::size_t i, bool) {
-    Json line = lines[i].isNull() ? Json::object().set("path", photos[i]) : std::move(lines[i]);
-    const bool unreadable = line.has("error");
+    Json line = lines[i].is_null() ? Json{{"path", photos[i]}} : std::move(lines[i]);
+    const bool unreadable = line.is_object() && line.contains("error");
     deliver(i, line, unreadable);
     lines[i] = Json();
   };

@@ -1,5 +1,4 @@
 // The complexity key: how intricate a product's outline is.
-#ifdef PHOTOLINE_HAS_IntricacyGauge
 #include "IntricacyGauge/IntricacyGauge.h"
 #include "common/display.h"
 #include "inspect.h"
@@ -16,9 +15,7 @@ constexpr int kUntouched = 0;
 Json complexityJson(Photo& photo) {
   int cornerScore = kUntouched;
   const int result = IntricacyGauge(photo.color(), cornerScore);
-  return Json::object()
-      .set("result", result)
-      .set("cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore));
+  return Json{{"result", result}, {"cornerScore", cornerScore == kUntouched ? Json() : Json(cornerScore)}};
 }
 
 namespace {
@@ -30,4 +27,3 @@ BatchCheck complexityCheck() { return {"complexity", photoCheck<complexityJson>,
 const CheckRegistration kComplexityCheck{10, complexityCheck};
 
 }  // namespace photoline::inspect
-#endif

@@ -1,6 +1,5 @@
 // The cutout key: four cut-outs of a product photo, flattened onto white; in
 // a batch every photo gets its own folder.
-#ifdef PHOTOLINE_HAS_SceneLift
 #include <cstdio>
 #include <filesystem>
 
@@ -16,17 +15,24 @@ namespace fs = std::filesystem;
 Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode) {
   std::wstring source = widenPath(photo.path());
   std::wstring folder = widenPath(outDir);
-  const int result = SceneLift(source.data(), folder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
+  std::string helperFailure;
+  const int result = background_removal::SceneLiftChecked(source.data(), folder.data(), greyPatches ? 1 : 0,
+                                                          borderMode ? 1 : 0, helperFailure);
   std::fflush(stdout);  // the library's diagnostics, before the JSON line
+  // A helper program that could not be started or failed is the machine's
+  // fault, never an empty result. One stopped at its deadline has said so on
+  // standard error already, and its variants are left out as before.
+  if (!helperFailure.empty() && helperFailure.find(" timed out after ") == std::string::npos)
+    throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
 
   Json results = Json::array();
   const std::string name = fileNameOf(photo.path());
   std::error_code ec;
   for (int v = 1; v <= 4; ++v) {
     const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
-    if (fs::is_regular_file(path, ec)) results.push(path);
+    if (fs::is_regular_file(path, ec)) results.push_back(path);
   }
-  return Json::object().set("result", result).set("results", std::move(results));
+  return Json{{"result", result}, {"results", std::move(results)}};
 }
 
 namespace {
@@ -54,4 +60,3 @@ BatchCheck cutoutCheck() { return {"cutout", cutoutOnPhoto, false}; }
 const CheckRegistration kCutoutCheck{120, cutoutCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_SceneLift

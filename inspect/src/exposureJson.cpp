@@ -1,5 +1,4 @@
 // The exposure key: over- and under-exposure levels of a photo, each 0 to 100.
-#ifdef PHOTOLINE_HAS_LightMeter
 #include "LightMeter/LightMeter.h"
 #include "inspect.h"
 
@@ -10,9 +9,8 @@ namespace photoline::inspect {
 Json exposureJson(Photo& photo) {
   int over = 0, under = 0;
   const int result = exprosureLevel(photo.unchanged(), nullptr, over, under);
-  Json json = Json::object().set("result", result);
-  if (result == 0) return json.set("over", over).set("under", under);
-  return json.set("over", nullptr).set("under", nullptr);
+  if (result == 0) return Json{{"result", result}, {"over", over}, {"under", under}};
+  return Json{{"result", result}, {"over", nullptr}, {"under", nullptr}};
 }
 
 namespace {
@@ -22,4 +20,3 @@ BatchCheck exposureCheck() { return {"exposure", photoCheck<exposureJson>, false
 const CheckRegistration kExposureCheck{80, exposureCheck};
 
 }  // namespace photoline::inspect
-#endif

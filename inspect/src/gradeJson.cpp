@@ -1,6 +1,5 @@
 // The grade key: is the photo's border one plain background, its colour and
 // spread, a grade for how clean it is, and the product's margins.
-#ifdef PHOTOLINE_HAS_SurroundScore
 #include <string>
 
 #include "SurroundScore/SurroundScore.h"
@@ -15,20 +14,19 @@ Json gradeJson(Photo& photo) {
   photo.color();
   std::wstring widePath = widenPath(photo.path());
   const BgGraderInfo info = getBgInfo(widePath.data());
-  return Json::object()
-      .set("found", info.found)
-      .set("transparent", info.transparent)
-      .set("red", info.red)
-      .set("green", info.green)
-      .set("blue", info.blue)
-      .set("varianceRed", info.varianceRed)
-      .set("varianceGreen", info.varianceGreen)
-      .set("varianceBlue", info.varianceBlue)
-      .set("grade", info.grade)
-      .set("top", info.top)
-      .set("bottom", info.bottom)
-      .set("left", info.left)
-      .set("right", info.right);
+  return Json{{"found", info.found},
+              {"transparent", info.transparent},
+              {"red", info.red},
+              {"green", info.green},
+              {"blue", info.blue},
+              {"varianceRed", info.varianceRed},
+              {"varianceGreen", info.varianceGreen},
+              {"varianceBlue", info.varianceBlue},
+              {"grade", info.grade},
+              {"top", info.top},
+              {"bottom", info.bottom},
+              {"left", info.left},
+              {"right", info.right}};
 }
 
 namespace {
@@ -38,4 +36,3 @@ BatchCheck gradeCheck() { return {"grade", photoCheck<gradeJson>}; }
 const CheckRegistration kGradeCheck{30, gradeCheck};
 
 }  // namespace photoline::inspect
-#endif

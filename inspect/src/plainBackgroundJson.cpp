@@ -1,5 +1,4 @@
 // The plainBackground key: how much of a photo one plain background colour covers.
-#ifdef PHOTOLINE_HAS_FlatSurround
 #include <string>
 
 #include "FlatSurround/FlatSurround.h"
@@ -13,7 +12,7 @@ Json plainBackgroundJson(const cv::Mat& image, const std::string& path, cv::Mat*
   cv::Mat surround;
   const int score = checkFlatSurround(image, widePath.data(), 0, surround);
   if (mask != nullptr) *mask = surround;
-  return Json::object().set("score", score);
+  return Json{{"score", score}};
 }
 
 namespace {
@@ -29,4 +28,3 @@ BatchCheck plainBackgroundCheck() { return {"plainBackground", plainBackgroundOn
 const CheckRegistration kPlainBackgroundCheck{20, plainBackgroundCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_FlatSurround

@@ -1,5 +1,4 @@
 // The skin key: skin share of a photo and its skin blobs.
-#ifdef PHOTOLINE_HAS_PersonaFinder
 #include "DermaPatch/DermaPatch.h"
 #include "PersonaFinder/PersonaFinder.h"
 #include "human_model.h"
@@ -26,18 +25,13 @@ Json skinJson(const cv::Mat& image, bool hsvRule) {
   for (int i = 0; i < blobs.GetNumBlobs(); ++i) {
     const CBlob& blob = blobs.GetBlob(i);
     const cv::Rect& box = blob.GetBoundingBox();
-    list.push(Json::object()
-                  .set("area", blob.Area())
-                  .set("x", box.x)
-                  .set("y", box.y)
-                  .set("width", box.width)
-                  .set("height", box.height));
+    list.push_back(
+        Json{{"area", blob.Area()}, {"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}});
   }
-  return Json::object()
-      .set("result", result)
-      .set("hasSkin", share.hasSkin)
-      .set("skinPercent", share.percent)
-      .set("blobs", std::move(list));
+  return Json{{"result", result},
+              {"hasSkin", share.hasSkin},
+              {"skinPercent", share.percent},
+              {"blobs", std::move(list)}};
 }
 
 namespace {
@@ -51,4 +45,3 @@ BatchCheck skinCheck() { return {"skin", skinOnPhoto}; }
 const CheckRegistration kSkinCheck{90, skinCheck};
 
 }  // namespace photoline::inspect
-#endif  // PHOTOLINE_HAS_PersonaFinder

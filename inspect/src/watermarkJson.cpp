@@ -1,5 +1,4 @@
 // The watermark key: how many features of a known watermark a photo holds.
-#ifdef PHOTOLINE_HAS_OverlaySpotter
 #include <opencv2/imgcodecs.hpp>
 
 #include "OverlaySpotter/OverlaySpotter.h"
@@ -9,7 +8,7 @@ namespace photoline::inspect {
 
 // Both images are read in colour (a watermark's alpha channel is dropped).
 Json watermarkJson(const cv::Mat& photo, const cv::Mat& mark, int method) {
-  return Json::object().set("result", overlaySpotter(photo, mark, static_cast<MATCHING_METHOD>(method)));
+  return Json{{"result", overlaySpotter(photo, mark, static_cast<MATCHING_METHOD>(method))}};
 }
 
 namespace {
@@ -28,4 +27,3 @@ BatchCheck watermarkCheck() { return {"watermark", watermarkOnPhoto}; }
 const CheckRegistration kWatermarkCheck{110, watermarkCheck};
 
 }  // namespace photoline::inspect
-#endif

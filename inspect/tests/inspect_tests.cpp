@@ -11,10 +11,11 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "PhotoInspect/PhotoInspect.h"
+#include "common/json.h"
 #include "test_support.h"
 
 namespace inspect = photoline::inspect;
-using photoline::Json;
+using photoline::inspect::Json;
 
 namespace {
 
@@ -28,10 +29,10 @@ int measure(inspect::Photo& photo) {
 }
 
 Json widthJson(inspect::Photo& photo, const inspect::BatchOptions&) {
-  return Json::object().set("width", photo.shared<int>("measure", measure));
+  return Json{{"width", photo.shared<int>("measure", measure)}};
 }
 Json halfJson(inspect::Photo& photo, const inspect::BatchOptions&) {
-  return Json::object().set("half", photo.shared<int>("measure", measure) / 2);
+  return Json{{"half", photo.shared<int>("measure", measure) / 2}};
 }
 inspect::BatchCheck widthCheck() { return {"probeWidth", widthJson}; }
 inspect::BatchCheck halfCheck() { return {"probeHalf", halfJson}; }
@@ -56,13 +57,14 @@ TEST(InspectKeys, RegisteredKeysComeLastAndShareOneMeasurementPerPhoto) {
   inspect::checkPhotos(photos, batch, [&](std::size_t, Json& line, bool) { lines.push_back(line); });
   ASSERT_EQ(lines.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    const auto& members = lines[i].members();
-    ASSERT_GE(members.size(), 3u);
-    EXPECT_EQ(members[members.size() - 2].first, "probeWidth");
-    EXPECT_EQ(members.back().first, "probeHalf");
+    std::vector<std::string> keys;
+    for (const auto& member : lines[i].items()) keys.push_back(member.key());
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[keys.size() - 2], "probeWidth");
+    EXPECT_EQ(keys.back(), "probeHalf");
   }
-  EXPECT_EQ(lines[1]["probeWidth"]["width"].asInt(), 64);
-  EXPECT_EQ(lines[1]["probeHalf"]["half"].asInt(), 32);
+  EXPECT_EQ(lines[1]["probeWidth"]["width"].get<long long>(), 64);
+  EXPECT_EQ(lines[1]["probeHalf"]["half"].get<long long>(), 32);
   EXPECT_EQ(gMeasured.load(), 2);  // once per photo, not once per key
   EXPECT_NE(inspect::findCheck("probeHalf"), nullptr);
   EXPECT_EQ(inspect::findCheck("nonsense"), nullptr);
@@ -104,20 +106,20 @@ TEST(InspectBatch, LinesFromElsewhereKeepOrderAndErrors) {
   batch.firstIndex = 100;
   batch.photoLine = [](const std::string& path, std::size_t index, const inspect::BatchOptions&) {
     if (index == 103) throw std::runtime_error("worker died");
-    if (index == 105) return Json::object().set("path", path).set("error", "cannot read " + path);
+    if (index == 105) return Json{{"path", path}, {"error", "cannot read " + path}};
     std::this_thread::sleep_for(std::chrono::milliseconds(index % 3));
-    return Json::object().set("path", path).set("index", static_cast<int>(index));
+    return Json{{"path", path}, {"index", static_cast<int>(index)}};
   };
   std::vector<std::string> order;
   std::vector<bool> unreadable;
   inspect::checkPhotos(photos, batch, [&](std::size_t i, Json& line, bool bad) {
-    order.push_back(line["path"].asString());
+    order.push_back(line["path"].get<std::string>());
     unreadable.push_back(bad);
     if (i == 3) {
-      EXPECT_EQ(line.dump(), "{\"path\": \"p3\", \"error\": \"worker died\"}");
+      EXPECT_EQ(photoline::jsonText(line), "{\"path\": \"p3\", \"error\": \"worker died\"}");
     }
     if (i == 0) {
-      EXPECT_EQ(line["index"].asInt(), 100);
+      EXPECT_EQ(line["index"].get<long long>(), 100);
     }
   });
   EXPECT_EQ(order, photos);

@@ -21,7 +21,12 @@ cv::Mat chooseSource(const cv::Mat& photo, int variant, const std::string& scrat
     return cv::Mat();
   }
   std::wstring wideSource = widenPath(source), wideFolder = widenPath(scratchDir);
-  SceneLift(wideSource.data(), wideFolder.data(), 0, 0);
+  std::string helperFailure;
+  background_removal::SceneLiftChecked(wideSource.data(), wideFolder.data(), 0, 0, helperFailure);
+  if (!helperFailure.empty()) {
+    result.error = "the cut-out could not run: " + helperFailure;
+    return cv::Mat();
+  }
   for (int v = 1; v <= 4; ++v) {
     if (variant != kVariantAuto && v != variant) continue;
     const cv::Mat cut = readOnWhite(joinPath(scratchDir, "result" + std::to_string(v) + "_source.png"));

@@ -17,6 +17,8 @@ __version__: str
 def read_image(path: Path, mode: str = "color", *, order: Order = None) -> Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]: ...
 def cutout(source: Path, output_folder: Path, *, grey_patches: bool = False, border_mode: bool = False) -> Dict[str, Any]:
     """{'result': 0, 'results': [str]}"""
+def cutout_studio(image: Image, *, keep_shadow: bool = False, order: Order = None) -> Dict[str, Any]:
+    """The studio cut-out in process: the CLI's keys with 'alpha', 'shadow' and 'on_white' arrays."""
 def complexity(image: Image, *, order: Order = None) -> Dict[str, Optional[int]]:
     """{'result': int, 'cornerScore': int | None}"""
 def plain_background(image: Image16, *, order: Order = None) -> Dict[str, Any]:

@@ -15,6 +15,7 @@
 
 #ifdef PHOTOLINE_HAS_PhotoInspect
 #include "PhotoInspect/PhotoInspect.h"
+#include "common/json.h"
 #ifdef PHOTOLINE_HAS_RuleBook
 #include "RuleBook/RuleBook.h"
 #endif
@@ -24,6 +25,8 @@ namespace photoline::python {
 namespace {
 
 #ifdef PHOTOLINE_HAS_PhotoInspect
+using inspect::Json;
+
 // What a check run needs besides the photos: the batch options and the profile.
 struct CheckSetup {
   inspect::BatchOptions options;
@@ -60,7 +63,7 @@ std::string finishLine(Json& line, const CheckSetup& setup) {
 #ifdef PHOTOLINE_HAS_RuleBook
   if (setup.profile) inspect::addVerdict(line, *setup.profile);
 #endif
-  return line.dump();
+  return jsonText(line);
 }
 
 std::string checkLine(const py::object& path, std::size_t index, const py::object& mark, const py::object& cutoutDir,

@@ -18,6 +18,9 @@
 #ifdef PHOTOLINE_HAS_SceneLift
 #include "SceneLift/SceneLift.h"
 #endif
+#ifdef PHOTOLINE_HAS_StudioLift
+#include "StudioLift/StudioLift.h"
+#endif
 #ifdef PHOTOLINE_HAS_IntricacyGauge
 #include "IntricacyGauge/IntricacyGauge.h"
 #include "common/display.h"
@@ -123,6 +126,30 @@ py::dict cutout(const py::object& source, const py::object& outputFolder, bool g
     if (std::filesystem::is_regular_file(path, ec)) results.append(pathObject(path));
   }
   return py::dict("result"_a = result, "results"_a = results);
+}
+#endif
+
+#ifdef PHOTOLINE_HAS_StudioLift
+py::dict cutoutStudio(const py::object& image, bool keepShadow, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  const cv::Mat photo = matFromArray(image, "image", Depth::U8, imageOrder);
+  studio_cutout::StudioOptions options;
+  options.keepShadow = keepShadow;
+  studio_cutout::StudioCutout cut;
+  cv::Mat onWhite;
+  {
+    Release release;
+    cut = studio_cutout::cutOutStudio(photo, options);
+    onWhite = studio_cutout::composeOnWhite(photo, cut);
+  }
+  const cv::Rect& b = cut.box;
+  return py::dict("found"_a = cut.found, "reason"_a = cut.reason.empty() ? py::object(py::none()) : py::str(cut.reason),
+                  "touchesEdge"_a = cut.touchesEdge, "quality"_a = cut.quality,
+                  "backdrop"_a = py::dict("r"_a = cvRound(cut.backdrop[2]), "g"_a = cvRound(cut.backdrop[1]),
+                                          "b"_a = cvRound(cut.backdrop[0])),
+                  "product"_a = py::dict("x"_a = b.x, "y"_a = b.y, "width"_a = b.width, "height"_a = b.height),
+                  "alpha"_a = arrayFromMat(cut.alpha), "shadow"_a = arrayFromMat(cut.shadow),
+                  "on_white"_a = arrayFromMat(onWhite, imageOrder));
 }
 #endif
 
@@ -518,6 +545,16 @@ void bindExports(py::module_& m) {
         "Returns {'result': 0, 'results': [the result files that exist after the call]}.\n"
         "grey_patches adds low-saturation grey patches near the product; border_mode is for products\n"
         "touching the photo's edge. Runs potrace and ImageMagick convert.");
+#endif
+#ifdef PHOTOLINE_HAS_StudioLift
+  m.def("cutout_studio", &cutoutStudio, arg("image"), py::kw_only(), arg("keep_shadow") = false,
+        arg("order") = py::none(),
+        "Cut the product out of a plain studio backdrop, in process (StudioLift). image: uint8 BGR\n"
+        "H x W x 3 (grey and BGRA are taken too).\n\n"
+        "Returns the keys of `photoline cutout --engine studio` ('found', 'reason', 'touchesEdge',\n"
+        "'quality', 'backdrop', 'product') with the pictures: 'alpha' (H x W uint8, 255 product),\n"
+        "'shadow' (H x W uint8, the contact shadow found) and 'on_white' (H x W x 3, the product on\n"
+        "white; keep_shadow lays the shadow on it as soft grey).");
 #endif
 #ifdef PHOTOLINE_HAS_IntricacyGauge
   m.def("complexity", &complexity, arg("image"), py::kw_only(), arg("order") = py::none(),

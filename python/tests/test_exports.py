@@ -127,6 +127,22 @@ def test_cutout_writes_what_the_cli_writes(tmp_path):
         assert (photoline.read_image(a, "unchanged") == photoline.read_image(b, "unchanged")).all()
 
 
+def test_cutout_studio_gives_the_cli_values_and_pictures(tmp_path):
+    shot = np.full((300, 400, 3), 214, np.uint8)
+    shot[80:230, 150:250] = (30, 80, 190)
+    photo = write_png(tmp_path / "mug.png", shot)
+    got = photoline.cutout_studio(shot, keep_shadow=True)
+    (expected,) = run_cli("cutout", photo, tmp_path / "cli", "--engine", "studio")
+    for key in ("found", "reason", "touchesEdge", "quality", "backdrop", "product"):
+        assert got[key] == expected[key], key
+    assert got["alpha"].shape == (300, 400) and got["alpha"].dtype == np.uint8
+    assert (got["alpha"] == photoline.read_image(expected["alpha"], "unchanged")).all()
+    assert got["shadow"].shape == (300, 400)
+    assert (got["on_white"] == photoline.read_image(expected["results"][0])).all()
+    with pytest.raises(TypeError):
+        photoline.cutout_studio(shot.astype(np.float32))
+
+
 @pytest.mark.parametrize("bad, error, words", [
     (np.zeros((10, 10, 3), np.float32), TypeError, "image must have dtype uint8"),
     (np.zeros((10, 10, 3), np.int16), TypeError, "image must have dtype"),

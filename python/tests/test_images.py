@@ -21,6 +21,7 @@ IMAGE_EXPORTS = [
     ("watermark", lambda img, **o: photoline.watermark(img, img[40:200, 60:300], **o)),
     ("diff", lambda img, **o: photoline.diff(img, img[::-1], threshold=20, **o)),
     ("make3channels", lambda img, **o: photoline.make3channels(img, **o)),
+    ("cutout_studio", lambda img, **o: photoline.cutout_studio(img, **o)),
 ]
 
 

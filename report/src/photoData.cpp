@@ -47,6 +47,8 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
   p["path"] = path;
   p["name"] = fileNameOf(path);
   p["error"] = line.contains("error") ? line["error"] : Json();
+  // A photo that was read but not prepared, as against one that could not be read.
+  p["refused"] = line.contains("refused") && line["refused"].is_boolean() && line["refused"].get<bool>();
   p["thumb"] = thumb.ok ? Json(thumbFile) : Json();
   p["w"] = thumb.width;
   p["h"] = thumb.height;
@@ -61,17 +63,20 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
   } else {
     p["verdict"] = nullptr;
   }
+  // A prepare line carries the check line of the file it wrote: the card
+  // shows that file's measurements.
+  const Json& measured = line.contains("file") && line["file"].is_object() ? line["file"] : line;
   p["m"] = {
-      {"focus", rounded(at(line, "focus", "grade"))},
-      {"plain", rounded(at(line, "plainBackground", "score"))},
-      {"grade", rounded(at(line, "grade", "grade"))},
-      {"rate", rounded(at(line, "backgroundRate", "rate"))},
-      {"fill", verdict::measureOf("fill", line)},
-      {"side", verdict::measureOf("longestSide", line)},
-      {"under", rounded(at(line, "exposure", "under"))},
-      {"border", at(line, "border", "found")},
-      {"skin", rounded(at(line, "skin", "skinPercent"))},
-      {"profile", verdict::measureOf("colourProfile", line)},
+      {"focus", rounded(at(measured, "focus", "grade"))},
+      {"plain", rounded(at(measured, "plainBackground", "score"))},
+      {"grade", rounded(at(measured, "grade", "grade"))},
+      {"rate", rounded(at(measured, "backgroundRate", "rate"))},
+      {"fill", verdict::measureOf("fill", measured)},
+      {"side", verdict::measureOf("longestSide", measured)},
+      {"under", rounded(at(measured, "exposure", "under"))},
+      {"border", at(measured, "border", "found")},
+      {"skin", rounded(at(measured, "skin", "skinPercent"))},
+      {"profile", verdict::measureOf("colourProfile", measured)},
   };
   if (line.contains("output") && line["output"].is_string()) {
     p["prepared"] = prepared.first.ok ? Json{{"thumb", prepared.second}, {"path", line["output"]}}

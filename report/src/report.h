@@ -1,6 +1,7 @@
 #pragma once
 // Internals of the batch report: thumbnails, the page's data, and the page itself.
 #include <string>
+#include <string_view>
 
 #include "BatchReport/BatchReport.h"
 
@@ -33,9 +34,15 @@ Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, cons
 // The cut-out result files of a line by variant (1..4), "" where there is none.
 std::vector<std::string> variantFiles(const Json& line);
 
-// The fixed files of the site.
-extern const char* const kIndexHtml;
-extern const char* const kReportCss;
-extern const char* const kReportJs;
+// A file of the folder's assets/ as built into the library ("" for none).
+std::string_view embeddedAsset(std::string_view name);
+
+// The page's fixed files: the built-in ones, or those a template folder holds
+// in their place (error says why a template cannot be used).
+struct PageFiles {
+  std::string index, css, js;
+  std::string error;
+};
+PageFiles pageFiles(const std::string& templateDir);
 
 }  // namespace photoline::report

@@ -20,6 +20,8 @@ std::string numbered(std::size_t index, const char* suffix) {
 }
 
 ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir, const ReportOptions& options) {
+  const PageFiles page = pageFiles(options.templateDir);
+  if (!page.error.empty()) return failedReport(page.error);
   std::error_code ec;
   const std::string thumbDir = joinPath(outDir, "thumbs");
   std::filesystem::create_directories(thumbDir, ec);
@@ -72,7 +74,7 @@ ReportResult writeAll(const std::vector<Json>& lines, const std::string& outDir,
   const std::string script = "window.PHOTOLINE_REPORT = " +
                              data.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + ";\n";
   const std::pair<const char*, std::string> files[] = {
-      {"data.js", script}, {"report.js", kReportJs}, {"report.css", kReportCss}, {"index.html", kIndexHtml}};
+      {"data.js", script}, {"report.js", page.js}, {"report.css", page.css}, {"index.html", page.index}};
   for (const auto& [name, content] : files)
     if (!replaceFile(joinPath(outDir, name), content)) return failedReport("cannot write " + joinPath(outDir, name));
 

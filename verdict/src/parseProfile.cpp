@@ -54,7 +54,7 @@ CheckOptions readOptions(const Json& options) {
   if (const auto prepare = options.find("prepare"); prepare != options.end()) {
     const std::string where = "options.prepare: ";
     if (!prepare->is_object()) fail(where + "must be an object");
-    onlyKeys(*prepare, {"size", "fill", "quality"}, where);
+    onlyKeys(*prepare, {"size", "fill", "quality", "upscale"}, where);
     if (const auto size = prepare->find("size"); size != prepare->end())
       result.prepareSize = wholeNumber(*size, 1, 30000, where + "\"size\"");
     if (const auto fill = prepare->find("fill"); fill != prepare->end()) {
@@ -64,6 +64,11 @@ CheckOptions readOptions(const Json& options) {
     }
     if (const auto quality = prepare->find("quality"); quality != prepare->end())
       result.prepareQuality = wholeNumber(*quality, 1, 100, where + "\"quality\"");
+    if (const auto upscale = prepare->find("upscale"); upscale != prepare->end()) {
+      if (!upscale->is_boolean()) fail(where + "\"upscale\" must be true or false");
+      result.prepareUpscaleSet = true;
+      result.prepareUpscale = upscale->get<bool>();
+    }
   }
   return result;
 }

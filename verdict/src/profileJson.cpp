@@ -15,11 +15,12 @@ Json profileJson(const Profile& profile) {
     rate["tolerance"] = o.backgroundTolerance;
     options["backgroundRate"] = rate;
   }
-  if (o.prepareSize != 0 || o.prepareFill != 0 || o.prepareQuality != 0) {
+  if (o.prepareSize != 0 || o.prepareFill != 0 || o.prepareQuality != 0 || o.prepareUpscaleSet) {
     Json prepare = Json::object();
     if (o.prepareSize != 0) prepare["size"] = o.prepareSize;
     if (o.prepareFill != 0) prepare["fill"] = o.prepareFill;
     if (o.prepareQuality != 0) prepare["quality"] = o.prepareQuality;
+    if (o.prepareUpscaleSet) prepare["upscale"] = o.prepareUpscale;
     options["prepare"] = prepare;
   }
   if (!options.empty()) doc["options"] = options;

@@ -1,6 +1,8 @@
 #pragma once
 // SceneLift: cuts a product out of its photograph and writes four cut-out
 // variants, flattened onto white, into an output folder.
+#include <string>
+
 #include "photoline/export.h"
 
 // Reads the photograph at sourcePath and writes "result1_" .. "result4_" +
@@ -14,8 +16,10 @@
 // Always returns 0: success is seen in the written files. Nothing is written
 // when a path does not fit in 254 bytes of UTF-8 (255 for a result path), the
 // folder is empty, or the photograph cannot be read; a variant whose photo
-// has no foreground, or whose tracing programs (potrace, ImageMagick convert)
-// cannot run, writes no result file.
+// has no foreground, or whose tracing programs (potrace, Ghostscript,
+// ImageMagick convert) cannot run, writes no result file. The EPS trace is
+// rasterised by Ghostscript itself, so ImageMagick's policy on EPS plays no
+// part.
 //
 // The four variants run at once, on up to four threads (PHOTOLINE_CUTOUT_THREADS
 // = 1 to 4 sets how many), each in its own private folder made inside
@@ -25,3 +29,15 @@
 // share an output folder should not overlap: every file lands whole, but the
 // folder then holds a mix of both calls' files.
 PHOTOLINE_API int SceneLift(wchar_t* sourcePath, wchar_t* outputFolder, int keepGreyPatches, int borderMode);
+
+namespace photoline::background_removal {
+
+// SceneLift, telling why a variant wrote no result when a helper program
+// could not be started, failed or ran past its deadline: "variant N: " and
+// the program with what happened (its exit status and the last line it wrote
+// on standard error), the first such failure in variant order. Empty when
+// every helper ran. Returns what SceneLift returns.
+PHOTOLINE_API int SceneLiftChecked(wchar_t* sourcePath, wchar_t* outputFolder, int keepGreyPatches, int borderMode,
+                                   std::string& helperFailure);
+
+}  // namespace photoline::background_removal

@@ -14,6 +14,9 @@ struct RunOptions {
   int stdoutFd = -1;
   // When set, the program's standard error goes to this file (created or truncated).
   std::string stderrFile;
+  // When set, the program starts in this folder (the files above are opened
+  // before it changes there).
+  std::string workingDirectory;
   // Seconds the program may run before it is stopped; 0 or less: programTimeoutSeconds().
   double timeoutSeconds = 0;
 };

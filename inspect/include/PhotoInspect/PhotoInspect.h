@@ -14,7 +14,7 @@
 //      as the photo's layout the check does not take). Read the photo through
 //      Photo: each decoded form is read once per photo for all checks.
 //        Json shelfJson(inspect::Photo& photo, const inspect::BatchOptions&) {
-//          return Json::object().set("score", shelfScore(photo.color()));
+//          return Json{{"score", shelfScore(photo.color())}};
 //        }
 //   2. Register it at namespace scope in one of the library's files, with its
 //      order key (the keys of a line come by order key, smaller first; each
@@ -23,7 +23,8 @@
 //        const inspect::CheckRegistration kShelfCheck{130, shelfCheck};
 //      Mark it serial when the code it calls keeps module-wide state (never
 //      two photos at once), and PhotoForm::kUnchanged when it reads the photo
-//      as stored (the batch then decodes that form before it runs).
+//      as stored (the batch then decodes that form before it runs). A float
+//      measurement goes in as floatValue(f) and is named in floatMembers.
 //      Keys in use: complexity 10, plainBackground 20, grade 30,
 //      backgroundRate 40, bagMargins 50, focus 60, border 70, exposure 80,
 //      skin 90, info 100, watermark 110, cutout 120.
@@ -45,8 +46,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include "common/input_error.h"
-#include "common/json.h"
 #include "photoline/export.h"
 
 namespace photoline::verdict {
@@ -54,6 +56,9 @@ struct Profile;
 }
 
 namespace photoline::inspect {
+
+// The value of a line and of each of its keys (keys in the order they are set).
+using Json = nlohmann::ordered_json;
 
 // ---- A photo and how its checks read it ----------------------------------
 
@@ -152,6 +157,10 @@ struct BatchCheck {
   Json (*onPhoto)(Photo& photo, const BatchOptions& options);
   bool serial = false;  // the code keeps module-wide state: never two threads of the process at once
   PhotoForm form = PhotoForm::kColor;
+  // Members of the key's object that are single-precision measurements, set
+  // with floatValue (common/json.h) so that they are written as the float's
+  // shortest text; exactValues gives their binary value back.
+  std::vector<const char*> floatMembers = {};
 };
 
 // Registers a check while the program or library starts (an object at namespace scope).
@@ -163,6 +172,11 @@ struct PHOTOLINE_API CheckRegistration {
 PHOTOLINE_API const std::vector<BatchCheck>& batchChecks();
 // The registered check with this key; null when there is none.
 PHOTOLINE_API const BatchCheck* findCheck(const std::string& key);
+
+// The line as the rule book and the report read it: every single-precision
+// measurement at its float's own binary value (0.6000000238418579 where the
+// line says 0.6).
+PHOTOLINE_API Json exactValues(const Json& line);
 
 // One check on a photo: its object, or {"error": why} when it fails (an
 // OpenCV error said as the photo's layout the check does not take).

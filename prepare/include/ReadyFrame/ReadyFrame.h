@@ -19,6 +19,13 @@ struct PrepareOptions {
   int variant = kVariantAuto;  // 1..4: that cut-out variant; kVariantAuto; kVariantNone
   int quality = 92;            // JPEG quality, 1..100
   bool upscale = false;        // enlarge a product too small for `size` (bicubic) instead of keeping its size
+  // Where the product comes from: "classic" (the four variants, as `variant`
+  // says), "studio" (the studio cut-out), "auto" (the studio cut-out where the
+  // backdrop is plain, else the classic variant with the best edge support),
+  // or another engine by name. Ignored when maskPath is set.
+  std::string engine = "classic";
+  std::string maskPath;        // the product's alpha from this file (the photo's size, as displayed)
+  bool keepShadow = false;     // studio: keep the contact shadow, soft grey on white
 };
 
 struct PrepareResult {
@@ -30,11 +37,22 @@ struct PrepareResult {
   std::vector<int> blankVariants;  // cut-out variants passed over: no result, or no product in it
   int productX = 0, productY = 0, productWidth = 0, productHeight = 0;  // the product's box in the source
   std::vector<std::string> edgesTouched;  // "left", "top", "right", "bottom": the product reaches the photo's edge
+  int placedX = 0, placedY = 0, placedWidth = 0, placedHeight = 0;  // where the product's box lies in the square (cut-out engines)
   int side = 0;                  // side of the square written
   int productSide = 0;           // the product's longer extent in the square written
   bool sizeMet = true;           // false: the product was too small for `size` and kept its size
   bool upscaled = false;         // the product was enlarged (--upscale)
   bool downscaled = false;       // the product was shrunk by area resampling
+  int orientation = 1;           // the photo's Exif orientation (1..8), applied before everything else
+  std::string sourceProfile;     // the description of the photo's embedded ICC profile; empty without one
+  bool colourConverted = false;  // its pixels were converted from that profile to sRGB (Little CMS)
+  std::string engine;            // the engine the product came from: "classic", "studio", "mask", or "none"
+  double quality = 0;            // that engine's measured quality of the cut-out used, 0..1
+  std::string qualityMeasure;    // "backdrop fit", "edge support" or "given"
+  bool checked = false;          // the file was checked against the alpha it was made with
+  double productLost = 0;        // share of the product that came out exact white
+  double backdropLeft = 0;       // share of the backdrop (3 px from the product) left with a channel at most 240
+  std::string colourIntent;      // the rendering intent used: "perceptual" or "relative colorimetric with black point compensation"
 };
 
 // Make the listing file of the photo at photoPath and write it to outPath

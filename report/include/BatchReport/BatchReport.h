@@ -14,6 +14,11 @@ namespace photoline::report {
 struct ReportOptions {
   int thumbnailSide = 320;  // longer side of a photo's thumbnail, in pixels
   int variantSide = 160;    // longer side of a cut-out variant's thumbnail
+  // A studio's own page: each of index.html, report.css and report.js this
+  // folder holds replaces the built-in one (installed in
+  // <datadir>/photoline/report, a starting point). Its index.html must keep
+  // the built-in page's Content-Security-Policy. "": the built-in page.
+  std::string templateDir;
 };
 
 struct ReportResult {

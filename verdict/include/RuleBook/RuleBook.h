@@ -41,6 +41,8 @@ struct CheckOptions {
   int prepareSize = 0;        // side of the square, pixels
   double prepareFill = 0;     // share of the side the product fills
   int prepareQuality = 0;     // JPEG quality
+  bool prepareUpscaleSet = false;  // the profile says whether to enlarge a product too small for the size
+  bool prepareUpscale = false;     // ... and this is what it says
 };
 
 struct Profile {

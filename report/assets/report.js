@@ -1,98 +1,4 @@
-// The fixed files of the report site: the page, its style and its script.
-// The page loads only files beside it; its policy forbids everything else.
-#include "report.h"
-
-namespace photoline::report {
-
-const char* const kIndexHtml = R"html(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; form-action 'none'; base-uri 'none'">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>photoline batch report</title>
-<link rel="stylesheet" href="report.css">
-</head>
-<body>
-<header>
-  <h1>Batch report <span id="profile"></span></h1>
-  <div id="counts"></div>
-</header>
-<section id="charts">
-  <div class="panel"><h2>Failures by rule</h2><div id="failure-bars"></div></div>
-  <div class="panel"><h2>Distributions</h2><div id="distributions"></div></div>
-</section>
-<nav id="controls">
-  <label>Verdict
-    <select id="filter-verdict">
-      <option value="all">all</option><option value="pass">passed</option>
-      <option value="fail">failed</option><option value="unreadable">unreadable</option>
-    </select></label>
-  <label>Failed rule <select id="filter-rule"><option value="">any</option></select></label>
-  <label>Sort
-    <select id="sort">
-      <option value="order">batch order</option><option value="name">name</option>
-      <option value="failed">most failed rules</option><option value="grade">background grade</option>
-      <option value="plain">plain background</option><option value="rate">background rate</option>
-      <option value="fill">fill</option><option value="focus">focus</option>
-    </select></label>
-  <span id="shown"></span>
-</nav>
-<main id="cards"></main>
-<div id="more"></div>
-<noscript>The report needs JavaScript to show its cards.</noscript>
-<script src="data.js"></script>
-<script src="report.js"></script>
-</body>
-</html>
-)html";
-
-const char* const kReportCss = R"css(
-* { box-sizing: border-box; }
-body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #222; background: #f3f3f1; }
-header, #charts, #controls, main, #more { padding: 8px 16px; }
-h1 { font-size: 20px; margin: 8px 0; } h1 span { color: #666; font-weight: normal; }
-h2 { font-size: 14px; margin: 0 0 6px; }
-#counts { display: flex; gap: 12px; flex-wrap: wrap; }
-.count { background: #fff; border-radius: 6px; padding: 6px 12px; min-width: 90px; }
-.count b { display: block; font-size: 22px; }
-.count.pass b { color: #1b7f3b; } .count.fail b { color: #b3261e; } .count.unreadable b { color: #7a5b00; }
-#charts { display: flex; gap: 12px; flex-wrap: wrap; }
-.panel { background: #fff; border-radius: 6px; padding: 8px 12px; flex: 1 1 320px; }
-.bar-row { display: flex; align-items: center; gap: 6px; margin: 2px 0; cursor: pointer; }
-.bar-row .label { flex: 0 0 170px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
-.bar-row .track { flex: 1; background: #eee; height: 14px; border-radius: 3px; }
-.bar-row .bar { background: #d9534f; height: 14px; border-radius: 3px; }
-.hist { display: inline-block; margin: 0 14px 8px 0; vertical-align: top; }
-.hist .cols { display: flex; align-items: flex-end; gap: 1px; height: 48px; width: 150px; border-bottom: 1px solid #999; }
-.hist .col { flex: 1; background: #4a78c2; min-height: 1px; }
-.hist .range { display: flex; justify-content: space-between; font-size: 11px; color: #666; }
-#controls { position: sticky; top: 0; background: #f3f3f1; display: flex; gap: 14px; flex-wrap: wrap; align-items: center; border-bottom: 1px solid #ddd; z-index: 2; }
-main { display: grid; grid-template-columns: repeat(auto-fill, minmax(300px, 1fr)); gap: 12px; }
-.card { background: #fff; border-radius: 6px; overflow: hidden; border-top: 5px solid #999; }
-.card.pass { border-top-color: #1b7f3b; } .card.fail { border-top-color: #b3261e; } .card.unreadable { border-top-color: #7a5b00; }
-.thumb { position: relative; background: repeating-conic-gradient(#eee 0 25%, #fff 0 50%) 0 0 / 16px 16px; min-height: 60px; }
-.thumb img { display: block; width: 100%; height: auto; }
-.thumb .box { position: absolute; border: 2px dashed #e6007e; pointer-events: none; }
-.thumb .missing { padding: 24px; text-align: center; color: #7a5b00; }
-.body { padding: 8px 10px; }
-.name { font-size: 14px; margin: 0 0 4px; word-break: break-all; }
-.badge { display: inline-block; padding: 1px 8px; border-radius: 10px; color: #fff; font-weight: bold; font-size: 12px; }
-.badge.pass { background: #1b7f3b; } .badge.fail { background: #b3261e; } .badge.none { background: #777; }
-.reasons { margin: 6px 0; padding-left: 18px; color: #8a1c15; }
-.reasons .value { color: #555; }
-.measures { display: grid; grid-template-columns: auto 1fr auto 1fr; gap: 0 8px; margin: 6px 0 0; font-size: 12px; }
-.measures dt { color: #666; } .measures dd { margin: 0; }
-.prepared figure { margin: 8px 0 0; font-size: 11px; }
-.prepared img { max-width: 100%; height: auto; border: 1px solid #ddd; background: #fff; }
-.variants { display: grid; grid-template-columns: repeat(4, 1fr); gap: 4px; margin-top: 8px; }
-.variants figure { margin: 0; font-size: 11px; text-align: center; }
-.variants img { width: 100%; height: auto; border: 1px solid #ddd; }
-.variants .flag { color: #b3261e; font-weight: bold; }
-#more { height: 40px; color: #666; }
-)css";
-
-const char* const kReportJs = R"js(// The batch report: counts, charts, and cards built a chunk at a time as the
+// The batch report: counts, charts, and cards built a chunk at a time as the
 // page scrolls. Every text from the data goes in as text, never as markup.
 (function () {
   'use strict';
@@ -107,7 +13,7 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
     return e;
   }
   function status(p) {
-    if (p.error !== null && p.error !== undefined) return 'unreadable';
+    if (p.error !== null && p.error !== undefined) return p.refused ? 'refused' : 'unreadable';
     if (!p.verdict) return 'none';
     return p.verdict.pass ? 'pass' : 'fail';
   }
@@ -119,11 +25,12 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
   }
 
   // Counts and failures by rule.
-  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0 };
+  var counts = { photos: photos.length, pass: 0, fail: 0, unreadable: 0, refused: 0 };
   var byRule = {};
   photos.forEach(function (p) {
     var s = status(p);
     if (s === 'unreadable') counts.unreadable++;
+    if (s === 'refused') counts.refused++;
     if (p.verdict) {
       if (p.verdict.pass) counts.pass++; else counts.fail++;
       p.verdict.failed.forEach(function (f) { byRule[f.rule] = (byRule[f.rule] || 0) + 1; });
@@ -133,7 +40,10 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
 
   if (data.profile) document.getElementById('profile').textContent = 'profile ' + data.profile;
   var countBox = document.getElementById('counts');
-  [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'], ['unreadable', 'unreadable', 'unreadable']]
+  var countKinds = [['photos', 'photos', ''], ['passed', 'pass', 'pass'], ['failed', 'fail', 'fail'],
+                    ['unreadable', 'unreadable', 'unreadable']];
+  if (counts.refused > 0) countKinds.push(['not prepared', 'refused', 'unreadable']);
+  countKinds
     .forEach(function (c) {
       var box = el('div', 'count ' + c[2]);
       box.id = 'count-' + c[1];
@@ -265,7 +175,8 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
         thumb.appendChild(box);
       }
     } else {
-      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error : 'no thumbnail'));
+      thumb.appendChild(el('div', 'missing', st === 'unreadable' ? 'unreadable: ' + p.error
+                                             : st === 'refused' ? 'not prepared: ' + p.error : 'no thumbnail'));
     }
     c.appendChild(thumb);
     var body = el('div', 'body');
@@ -286,6 +197,11 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
         });
         body.appendChild(ul);
       }
+    } else if (st === 'refused') {
+      body.appendChild(el('span', 'badge fail', 'NOT PREPARED'));
+      body.appendChild(el('p', 'reason', 'not prepared: ' + p.error));
+    } else if (st === 'unreadable') {
+      body.appendChild(el('span', 'badge fail', 'UNREADABLE'));
     } else {
       body.appendChild(el('span', 'badge none', 'NO PROFILE'));
     }
@@ -367,6 +283,3 @@ const char* const kReportJs = R"js(// The batch report: counts, charts, and card
   render();
   document.body.dataset.ready = 'true';
 })();
-)js";
-
-}  // namespace photoline::report

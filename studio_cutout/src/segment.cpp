@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "studio_cutout.h"
+
+namespace photoline::studio_cutout {
+
+namespace {
+
+double quantile(const cv::Mat& values, const cv::Mat& mask, double q) {
+  std::vector<float> v;
+  for (int y = 0; y < values.rows; ++y) {
+    const float* p = values.ptr<float>(y);
+    const uchar* m = mask.ptr<uchar>(y);
+    for (int x = 0; x < values.cols; ++x)
+      if (m[x]) v.push_back(p[x]);
+  }
+  if (v.empty()) return 0;
+  const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return v[k];
+}
+
+}  // namespace
+
+Segmentation segment(const cv::Mat& lab) {
+  Segmentation seg;
+  const cv::Size size = lab.size();
+  const int bandWidth = std::max(2, cvRound(0.03 * std::min(size.width, size.height)));
+  const cv::Mat band = borderBand(size, bandWidth);
+
+  // The surface, first from the border band alone, then from every pixel
+  // that lies on it, with more freedom (vignettes, sweeps).
+  if (fitSurface(lab, band, 2, seg.surface) < 0) return seg;
+  seg.model = evaluateSurface(seg.surface, size);
+  seg.departure = departure(lab, seg.model);
+  for (int round = 0; round < 2; ++round) {
+    seg.noise = quantile(seg.departure, band, 0.5);
+    seg.tolerance = std::clamp(3.5 * seg.noise, 2.0, 12.0);
+    const cv::Mat near = seg.departure < seg.tolerance;
+    Surface refined;
+    if (fitSurface(lab, near, 4, refined) < 0) break;
+    seg.surface = refined;
+    seg.model = evaluateSurface(seg.surface, size);
+    seg.departure = departure(lab, seg.model);
+  }
+  // The tolerance covers the band's grain and the odd compression block.
+  seg.noise = quantile(seg.departure, band, 0.5);
+  seg.tolerance = std::clamp(std::max(3.5 * seg.noise, 1.3 * quantile(seg.departure, band, 0.99)), 2.5, 14.0);
+  const cv::Mat bandNear = (seg.departure < seg.tolerance) & band;
+  seg.bandShare = static_cast<double>(cv::countNonZero(bandNear)) / std::max(1, cv::countNonZero(band));
+
+  // Edges: steeper than the backdrop's own grain, widened by a pixel so an
+  // outline closes.
+  const cv::Mat grad = gradient(lab);
+  seg.edgeLimit = std::max(1.2, 1.5 * quantile(grad, bandNear, 0.99));
+  cv::Mat edges = grad >= seg.edgeLimit;
+  cv::dilate(edges, edges, cv::Mat());
+  const cv::Mat passable = (seg.departure < seg.tolerance) & ~edges;
+  seg.backdrop = floodFrom(borderBand(size, 1), passable);
+
+  // The shadow grows from the backdrop, the enclosed backdrop goes.
+  // The shadow's own slope is gentle next to a product's outline.
+  const cv::Mat sharp = grad >= std::max(3.0 * seg.edgeLimit, 4.0);
+  cv::Mat barrier;
+  cv::dilate(sharp, barrier, cv::Mat());
+  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, seg.tolerance);
+  seg.product = ~(seg.backdrop | seg.shadow);
+  // A halo of compression noise and colour bleeding round the product: as
+  // light as the backdrop, a little off in colour, without a sharp edge.
+  // It sits next to a strongly departing product and departs far less.
+  cv::Mat strength;
+  seg.departure.copyTo(strength);
+  strength.setTo(0, ~seg.product);
+  cv::dilate(strength, strength, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
+  cv::Mat halo(size, CV_8U, cv::Scalar(0));
+  for (int y = 0; y < size.height; ++y) {
+    const cv::Vec3f* p = lab.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* m = seg.model.ptr<cv::Vec3f>(y);
+    const uchar* b = barrier.ptr<uchar>(y);
+    const float* st = strength.ptr<float>(y);
+    const float* d = seg.departure.ptr<float>(y);
+    uchar* h = halo.ptr<uchar>(y);
+    for (int x = 0; x < size.width; ++x) {
+      const cv::Vec3f e = p[x] - m[x];
+      h[x] = !b[x] && st[x] >= 8 * seg.tolerance && d[x] < 0.2f * st[x] && std::abs(e[0]) < 0.5 * seg.tolerance &&
+                     std::hypot(e[1], e[2]) < 4 * seg.tolerance
+                 ? 255
+                 : 0;
+    }
+  }
+  const cv::Mat peeled = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
+  seg.backdrop |= peeled;
+  seg.product &= ~peeled;
+  removeEnclosedBackdrop(lab, seg.model, passable, edges, seg.tolerance, seg.noise, seg.product, seg.backdrop);
+  // The shadow seen through a handle or a ring, grown from the backdrop found inside.
+  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, seg.tolerance);
+  seg.shadow |= inner;
+  seg.product &= ~inner;
+  const cv::Mat innerHalo = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
+  seg.backdrop |= innerHalo;
+  seg.product &= ~innerHalo;
+  dropSpecks(seg.product, seg.backdrop);
+  return seg;
+}
+
+}  // namespace photoline::studio_cutout
