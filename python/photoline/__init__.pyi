@@ -1,6 +1,6 @@
 """Type stubs of the photoline module. Result dicts carry the keys of the matching photoline command."""
 import os
-from typing import Any, Dict, Iterator, List, Literal, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, Iterator, List, Literal, Optional, Sequence, Tuple, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -79,3 +79,25 @@ def check(path: Path, profile: Optional[str] = None, mark: Optional[Path] = None
 def check_many(paths: Sequence[Path], jobs: Optional[int] = None, *, profile: Optional[str] = None,
                mark: Optional[Path] = None, cutout_dir: Optional[Path] = None) -> Iterator[Dict[str, Any]]:
     """The lines of `photoline check` for these photos, in order."""
+
+class FailedRule(TypedDict):
+    rule: str
+    value: Any  # the measured value, the error of its check, or None when not measured
+    limit: Any
+    reason: str
+
+# "pass" is a keyword in Python: the functional form.
+Verdict = TypedDict("Verdict", {"profile": str, "pass": bool, "failed": List[FailedRule]})
+
+class ReportResult(TypedDict):
+    report: str  # folder/index.html, the page to open
+    photos: int  # cards written
+
+def profiles() -> List[str]:
+    """The built-in profiles' names."""
+def load_profile(name_or_path: Path) -> Dict[str, Any]:
+    """{'name', 'description', 'options', 'rules': [{'rule', 'measure', 'compare', 'limit', 'reason', ...}]}"""
+def evaluate(line: Union[Dict[str, Any], str], profile: Union[Path, Dict[str, Any]]) -> Verdict:
+    """The 'verdict' `photoline check --profile` adds: {'profile', 'pass', 'failed': [FailedRule]}"""
+def report(lines: Iterable[Union[Dict[str, Any], str]], folder: Path, *, thumbnail_side: int = 320,
+           variant_side: int = 160, template_dir: Optional[Path] = None) -> ReportResult: ...

@@ -15,4 +15,5 @@ PYBIND11_MODULE(_photoline, m) {
   photoline::python::bindDiagnostics(m);
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);
+  photoline::python::bindRules(m);
 }

@@ -81,5 +81,6 @@ class Release {
 void bindDiagnostics(py::module_& m);
 void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
+void bindRules(py::module_& m);
 
 }  // namespace photoline::python
