@@ -101,3 +101,31 @@ def evaluate(line: Union[Dict[str, Any], str], profile: Union[Path, Dict[str, An
     """The 'verdict' `photoline check --profile` adds: {'profile', 'pass', 'failed': [FailedRule]}"""
 def report(lines: Iterable[Union[Dict[str, Any], str]], folder: Path, *, thumbnail_side: int = 320,
            variant_side: int = 160, template_dir: Optional[Path] = None) -> ReportResult: ...
+
+class PrepareQuality(TypedDict):
+    measure: str  # "backdrop fit", "edge support" or "given"
+    value: float
+
+class PrepareLine(TypedDict, total=False):
+    path: str
+    output: str
+    variant: Union[int, str, None]  # 1..4, "none", or None for the studio cut-out and a mask
+    product: Dict[str, int]  # x, y, width, height in the photo
+    edgesTouched: List[str]
+    side: int
+    productSide: int
+    sizeMet: bool
+    engine: str  # "classic", "studio", "mask" or "none"
+    quality: Optional[PrepareQuality]
+    maskCheck: Optional[Dict[str, float]]  # productLost, backdropLeft
+    orientation: int
+    colour: Dict[str, Any]  # profile, converted, intent
+    verdict: Verdict  # with a profile: the written file's
+    error: str  # instead of the keys above when the photo is refused
+    refused: bool
+
+def prepare(photo: Path, out: Path, *, profile: Optional[Path] = None, size: Optional[int] = None,
+            fill: Optional[float] = None, quality: Optional[int] = None, variant: Union[int, str, None] = None,
+            engine: Optional[Literal["auto", "studio", "classic"]] = None, upscale: Optional[bool] = None,
+            keep_shadow: bool = False, mask: Optional[Path] = None) -> PrepareLine:
+    """The file `photoline prepare` writes, and the command's line without 'done' and 'unmet'."""

@@ -16,4 +16,5 @@ PYBIND11_MODULE(_photoline, m) {
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);
   photoline::python::bindRules(m);
+  photoline::python::bindPrepare(m);
 }

@@ -82,5 +82,6 @@ void bindDiagnostics(py::module_& m);
 void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
 void bindRules(py::module_& m);
+void bindPrepare(py::module_& m);
 
 }  // namespace photoline::python
