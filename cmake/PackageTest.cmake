@@ -49,6 +49,7 @@ expect_package(photoline
   FILES usr/bin/photoline usr/${LIBDIR}/photoline/libphotoline-commands.so usr/bin/alphaverdict usr/bin/cornertally
         usr/share/man/man1/photoline.1.gz usr/share/doc/photoline/copyright usr/share/doc/photoline/changelog.gz
         usr/share/bash-completion/completions/photoline usr/share/photoline/schema/check.schema.json
+        usr/lib/systemd/system/photoline-watch.service
   NOT_FILES usr/${LIBDIR}/libPictureFacts.so.0)
 expect_package(libphotoline0
   DEPENDS libopencv-core406 libopencv-imgcodecs406 libpng16-16 liblcms2-2 libc6

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "common/cpus.h"
+#ifdef PHOTOLINE_HAS_LearnedLift
+#include "LearnedLift/LearnedLift.h"
+#endif
 #include "ReadyFrame/ReadyFrame.h"
 #include "cli.h"
 #include "commands.h"
@@ -76,8 +79,8 @@ PrepareRun parseRun(const Args& args) {
   if (args.flag("upscale")) run.options.upscale = true;
   // auto by default; a variant chooses among the classic cut-out's four.
   const auto engine = args.value("engine");
-  if (engine && *engine != "auto" && *engine != "studio" && *engine != "classic")
-    throw UsageError("--engine must be auto, studio or classic, not '" + *engine + "'");
+  if (engine && *engine != "auto" && *engine != "studio" && *engine != "classic" && *engine != "learned")
+    throw UsageError("--engine must be auto, studio, classic or learned, not '" + *engine + "'");
   if (args.value("variant") && engine && *engine != "classic")
     throw UsageError("--variant chooses among the classic cut-out's variants: give it with --engine classic or alone");
   run.options.engine = engine ? *engine : (args.value("variant") ? "classic" : "auto");
@@ -87,6 +90,24 @@ PrepareRun parseRun(const Args& args) {
     run.mask = *mask;
   }
   run.options.keepShadow = args.flag("keep-shadow");
+  run.options.model = args.value("model").value_or("");
+  run.options.modelFolder = args.value("model-dir").value_or("");
+  run.options.recipe = args.value("recipe").value_or("");
+  if (run.options.engine != "learned" && (args.value("model") || args.value("model-dir") || args.value("recipe")))
+    throw UsageError("--model, --model-dir and --recipe choose the learned cut-out's network: give them with --engine learned");
+#ifdef PHOTOLINE_HAS_LearnedLift
+  // The model is found and loaded once before any photo: a batch never starts
+  // without it, and nothing is downloaded while it runs.
+  if (run.options.engine == "learned") {
+    namespace learned = photoline::learned_cutout;
+    const std::string name = run.options.model.empty() ? learned::modelRecipes().front().name : run.options.model;
+    const learned::LearnedModel model =
+        learned::loadModel(learned::findModel(name, run.options.modelFolder, run.options.recipe));
+    if (model.error != learned::ModelError::None) throw UsageError(model.message);
+  }
+#else
+  if (run.options.engine == "learned") throw UsageError("--engine learned: not built");
+#endif
   return run;
 }
 
@@ -166,6 +187,10 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
     char text[160];
     std::snprintf(text, sizeof text, "cut out: the studio cut-out (backdrop fit %.2f), on white", r.quality);
     done.push_back(text);
+  } else if (r.engine == "learned") {
+    char text[200];
+    std::snprintf(text, sizeof text, "cut out: the learned cut-out (edge support %.2f), on white", r.quality);
+    done.push_back(text);
   } else if (r.engine == "mask") {
     done.push_back("cut out: the product's alpha from " + options.maskPath + ", on white");
   } else if (r.variant == prepare::kVariantNone) {
@@ -200,7 +225,7 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
     unmet.push_back("size: the product is only " + std::to_string(r.productSide) + " px, too small for a " +
                std::to_string(run.options.size) + " px square at " + percent(run.options.fill) +
                " fill; it was kept at its size (--upscale enlarges it)");
-  Json variant = r.engine == "studio" || r.engine == "mask" ? Json()
+  Json variant = r.engine == "studio" || r.engine == "mask" || r.engine == "learned" ? Json()
                  : r.variant == prepare::kVariantNone       ? Json("none")
                                                             : Json(r.variant);
   Json product = Json{{"x", r.productX}, {"y", r.productY}, {"width", r.productWidth}, {"height", r.productHeight}};
@@ -375,6 +400,20 @@ int runPrepare(const Args& args) {
     }
   };
   BatchScreen screen(screenOptions, photos.size());
+  // The learned cut-out's network runs on OpenCV's threads: each worker gets
+  // its share of the cores, so that the jobs do not fan out over all of them.
+  struct OpenCvThreads {
+    int saved = cv::getNumThreads();
+    bool changed = false;
+    ~OpenCvThreads() {
+      if (changed) cv::setNumThreads(saved);
+    }
+  } openCvThreads;
+  const int workers = std::min<int>(jobs, static_cast<int>(photos.size()));
+  if (run.options.engine == "learned" && workers > 1) {
+    cv::setNumThreads(std::max(1, static_cast<int>(cores) / workers));
+    openCvThreads.changed = true;
+  }
   std::vector<std::thread> threads;
   for (int t = 0; t < std::min<int>(jobs, static_cast<int>(photos.size())); ++t) threads.emplace_back(worker);
   bool allWritten = true, allPass = true;
@@ -422,9 +461,16 @@ Command prepareCommand() {
            {"size", true, 0, "N", "side of the square in pixels, 1..30000; default 2000"},
            {"fill", true, 0, "F", "share of the side the product's longer extent fills, above 0 and at most 1; "
                                   "default 0.90"},
-           {"engine", true, 0, "auto|studio|classic", "where the product comes from; auto (default): the studio "
-                                                      "cut-out where the backdrop is plain, else the classic variant "
-                                                      "whose outline the photo's edges support best"},
+           {"engine", true, 0, "auto|studio|classic|learned", "where the product comes from; auto (default): the "
+                                                              "studio cut-out where the backdrop is plain, else the "
+                                                              "classic variant whose outline the photo's edges support "
+                                                              "best; learned: a segmentation network (--model)"},
+           {"model", true, 0, "NAME|FILE", "learned: an ONNX file, or a model's name (isnet-general-use, the default; "
+                                           "u2net; u2netp) looked up in --model-dir, then in the model hub's cache; "
+                                           "loaded once before the first photo, never downloaded"},
+           {"model-dir", true, 0, "DIR", "learned: the folder of the user's models"},
+           {"recipe", true, 0, "NAME", "learned: the pre- and post-processing of a model file whose name is not a "
+                                       "known model's"},
            {"variant", true, 0, "1..4|auto|none", "the classic cut-out's variant (implies --engine classic); auto: "
                                                   "the first that is not blank; none: the photo itself, for photos "
                                                   "shot on white"},
@@ -452,7 +498,8 @@ Command prepareCommand() {
            {"error", "string", "why nothing was written (then the only other key, with refused)", {}, true},
            {"refused", "boolean", "with error: true when the photo was read but not prepared (the error says why); "
                                   "absent when it could not be read", {}, true},
-           {"engine", "string", "where the product came from: studio, classic, mask, or none (the photo itself)"},
+           {"engine", "string", "where the product came from: studio, classic, learned, mask, or none (the photo "
+                                "itself)"},
            {"quality", "object|null", "the engine's measured quality of the cut-out used: measure (\"backdrop fit\": "
                                       "how well the studio's backdrop model fits; \"edge support\": the share of the "
                                       "outline on the photo's edges; \"given\": a --mask) and value 0..1"},

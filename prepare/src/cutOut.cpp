@@ -6,6 +6,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <map>
+
+#include "LearnedLift/LearnedLift.h"
 #include "SceneLift/SceneLift.h"
 #include "StudioLift/StudioLift.h"
 #include "common/paths.h"
@@ -101,6 +104,41 @@ EngineRun classicEngine(const cv::Mat& photo, const std::string& scratchDir, con
   return run;
 }
 
+// The learned cut-out: a segmentation network's alpha, judged, as the classic
+// variants are, by how well the photo's edges support its outline. A thread
+// loads each model once and keeps it.
+EngineRun learnedEngine(const cv::Mat& photo, const std::string&, const PrepareOptions& options) {
+  EngineRun run;
+  thread_local std::map<std::string, learned_cutout::LearnedModel> loaded;
+  const std::string key = options.model + '\n' + options.modelFolder + '\n' + options.recipe;
+  auto it = loaded.find(key);
+  if (it == loaded.end()) {
+    const std::string name = options.model.empty() ? learned_cutout::modelRecipes().front().name : options.model;
+    it = loaded.emplace(key, learned_cutout::loadModel(learned_cutout::findModel(name, options.modelFolder,
+                                                                                 options.recipe)))
+             .first;
+  }
+  const learned_cutout::LearnedModel& model = it->second;
+  if (model.error != learned_cutout::ModelError::None) {
+    run.refusal = model.message;
+    return run;
+  }
+  const learned_cutout::LearnedCutout cut = learned_cutout::cutOutLearned(model, photo);
+  if (!cut.found) {
+    run.refusal = cut.reason;
+    return run;
+  }
+  Cutout c;
+  c.engine = "learned";
+  c.alpha = cut.alpha;
+  c.onWhite = learned_cutout::composeOnWhite(photo, cut);
+  c.quality = edgeSupport(photo, c.alpha);
+  c.measure = "edge support";
+  c.touchesEdge = cutByEdges(c.alpha);
+  run.candidates.push_back(std::move(c));
+  return run;
+}
+
 }  // namespace
 
 bool cutByEdges(const cv::Mat& alpha) {
@@ -116,7 +154,8 @@ bool cutByEdges(const cv::Mat& alpha) {
 
 const std::vector<Engine>& cutoutEngines() {
   // Another engine is one more line here (a name and its function).
-  static const std::vector<Engine> engines{{"studio", studioEngine}, {"classic", classicEngine}};
+  static const std::vector<Engine> engines{
+      {"studio", studioEngine}, {"classic", classicEngine}, {"learned", learnedEngine}};
   return engines;
 }
 

@@ -67,7 +67,7 @@ cv::Mat frameProduct(const cv::Mat& source, const cv::Rect& box, int productSide
 
 // A cut-out as prepare frames it: the product on white and its alpha.
 struct Cutout {
-  std::string engine;           // "studio", "classic", "mask" (empty: none)
+  std::string engine;           // "studio", "classic", "learned", "mask" (empty: none)
   int variant = kVariantNone;   // the classic variant (1..4)
   cv::Mat onWhite;              // CV_8UC3, photo size
   cv::Mat alpha;                // CV_8UC1, photo size: 255 product, 0 backdrop

@@ -15,8 +15,21 @@ Path = Union[str, bytes, os.PathLike]
 __version__: str
 
 def read_image(path: Path, mode: str = "color", *, order: Order = None) -> Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]: ...
-def cutout(source: Path, output_folder: Path, *, grey_patches: bool = False, border_mode: bool = False) -> Dict[str, Any]:
-    """{'result': 0, 'results': [str]}"""
+def cutout(source: Path, output_folder: Path, *, grey_patches: bool = False, border_mode: bool = False,
+           engine: str = "classic", model: Optional[Path] = None, model_dir: Optional[Path] = None,
+           recipe: Optional[str] = None) -> Dict[str, Any]:
+    """{'result': 0, 'results': [str]}; engine='learned' adds 'engine', 'model', 'found', 'reason', 'product', 'alpha'"""
+LEARNED_MODELS: List[str]
+class LearnedModel:
+    """A segmentation network for the learned cut-out, loaded once; one photo at a time."""
+    def __init__(self, model: Optional[Path] = None, *, model_dir: Optional[Path] = None,
+                 recipe: Optional[str] = None) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def path(self) -> str: ...
+    def cut_out(self, image: Image) -> Dict[str, Any]:
+        """{'found': bool, 'alpha': ndarray, 'white': ndarray, 'mask': ndarray, 'box': tuple | None, 'reason': str}"""
 def cutout_studio(image: Image, *, keep_shadow: bool = False, order: Order = None) -> Dict[str, Any]:
     """The studio cut-out in process: the CLI's keys with 'alpha', 'shadow' and 'on_white' arrays."""
 def complexity(image: Image, *, order: Order = None) -> Dict[str, Optional[int]]:

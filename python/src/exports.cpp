@@ -18,6 +18,12 @@
 #ifdef PHOTOLINE_HAS_SceneLift
 #include "SceneLift/SceneLift.h"
 #endif
+#ifdef PHOTOLINE_HAS_PhotoInspect
+#include "PhotoInspect/PhotoInspect.h"
+#include "common/folders.h"
+#include "common/input_error.h"
+#include "common/json.h"
+#endif
 #ifdef PHOTOLINE_HAS_StudioLift
 #include "StudioLift/StudioLift.h"
 #endif
@@ -108,8 +114,54 @@ py::object readImagePy(const py::object& path, const std::string& mode, const py
   return lock;
 }
 
+#if defined(PHOTOLINE_HAS_StudioLift) && defined(PHOTOLINE_HAS_PhotoInspect)
+// The file cut-out of photoline cutout --engine studio: the photo on white and its alpha in the folder.
+py::object studioCutoutFile(const py::object& source, const py::object& outputFolder, bool keepShadow) {
+  const std::string src = pathBytes(source, "source");
+  const std::string dir = pathBytes(outputFolder, "output_folder");
+  Json line;
+  std::string failure;
+  bool unreadable = false;
+  {
+    Release release;
+    try {
+      inspect::Photo photo(src);
+      if (photo.color().empty()) unreadable = true;
+      if (!unreadable) {
+        inspect::createFolder(dir);
+        line = inspect::studioCutoutJson(photo, dir, keepShadow);
+      }
+    } catch (const InputError& e) {
+      failure = e.what();
+      unreadable = failure.rfind("cannot read", 0) == 0;
+    }
+  }
+  if (unreadable) {
+    PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), py::str(failure.empty() ? "cannot read " + src : failure),
+                                                  pathObject(src)).ptr());
+    throw py::error_already_set();
+  }
+  if (!failure.empty()) {
+    PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), py::str(failure), pathObject(dir)).ptr());
+    throw py::error_already_set();
+  }
+  return py::module_::import("json").attr("loads")(py::str(jsonText(line)));
+}
+#endif
+
 #ifdef PHOTOLINE_HAS_SceneLift
-py::dict cutout(const py::object& source, const py::object& outputFolder, bool greyPatches, bool borderMode) {
+py::object cutout(const py::object& source, const py::object& outputFolder, bool greyPatches, bool borderMode,
+                  const std::string& engine, const py::object& model, const py::object& modelDir,
+                  const py::object& recipe, bool keepShadow) {
+#ifdef PHOTOLINE_HAS_LearnedLift
+  if (engine == "learned") return learnedCutoutFile(source, outputFolder, model, modelDir, recipe);
+#endif
+#if defined(PHOTOLINE_HAS_StudioLift) && defined(PHOTOLINE_HAS_PhotoInspect)
+  if (engine == "studio") return studioCutoutFile(source, outputFolder, keepShadow);
+#endif
+  if (engine != "classic")
+    throw py::value_error("engine must be 'classic', 'studio' or 'learned', not '" + engine + "'");
+  if (keepShadow) throw py::value_error("keep_shadow is only for engine='studio'");
   const std::string src = pathBytes(source, "source");
   const std::string dir = pathBytes(outputFolder, "output_folder");
   std::wstring wideSource = widePath(src), wideFolder = widePath(dir);
@@ -539,12 +591,20 @@ void bindExports(py::module_& m) {
         "uint8 BGR), 'unchanged' (as stored: grey, alpha, 16-bit kept) or 'grey'. OSError when unreadable.");
 #ifdef PHOTOLINE_HAS_SceneLift
   m.def("cutout", &cutout, arg("source"), arg("output_folder"), py::kw_only(), arg("grey_patches") = false,
-        arg("border_mode") = false,
+        arg("border_mode") = false, arg("engine") = "classic", arg("model") = py::none(),
+        arg("model_dir") = py::none(), arg("recipe") = py::none(), arg("keep_shadow") = false,
         "Cut the product out of the photo file `source` into four variants on white in `output_folder`\n"
         "(which must exist): result1_ .. result4_ + the photo's name (SceneLift).\n\n"
         "Returns {'result': 0, 'results': [the result files that exist after the call]}.\n"
         "grey_patches adds low-saturation grey patches near the product; border_mode is for products\n"
-        "touching the photo's edge. Runs potrace and ImageMagick convert.");
+        "touching the photo's edge. Runs potrace and ImageMagick convert.\n\n"
+        "engine='learned' cuts out with a segmentation network instead (model, model_dir, recipe as for\n"
+        "LearnedModel): learned_ + the photo's name on white and learned_alpha_ + its stem + .png, with\n"
+        "{'result', 'results', 'engine', 'model', 'found', 'alpha'} as photoline cutout --engine learned.\n\n"
+        "engine='studio' is the studio cut-out of photoline cutout --engine studio: studio_ + the photo's\n"
+        "name on white and studio_alpha_ + its stem + .png (the folder is made when missing), with the\n"
+        "command's keys ('result', 'results', 'engine', 'found', 'reason', 'touchesEdge', 'quality',\n"
+        "'backdrop', 'product', 'alpha'); keep_shadow keeps the contact shadow, soft grey on white.");
 #endif
 #ifdef PHOTOLINE_HAS_StudioLift
   m.def("cutout_studio", &cutoutStudio, arg("image"), py::kw_only(), arg("keep_shadow") = false,

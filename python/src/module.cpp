@@ -17,4 +17,5 @@ PYBIND11_MODULE(_photoline, m) {
   photoline::python::bindBatch(m);
   photoline::python::bindRules(m);
   photoline::python::bindPrepare(m);
+  photoline::python::bindLearned(m);
 }

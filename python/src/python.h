@@ -83,5 +83,11 @@ void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
 void bindRules(py::module_& m);
 void bindPrepare(py::module_& m);
+void bindLearned(py::module_& m);
+#ifdef PHOTOLINE_HAS_LearnedLift
+// cutout(..., engine='learned'): the photo on white and its alpha in the folder.
+py::object learnedCutoutFile(const py::object& source, const py::object& outputFolder, const py::object& model,
+                             const py::object& modelDir, const py::object& recipe);
+#endif
 
 }  // namespace photoline::python

@@ -1,4 +1,5 @@
-"""prepare through the module: the command's bytes and line, with the command's option rules."""
+"""prepare and the studio cut-out through the module: the command's files and lines, with its option rules."""
+import json
 import struct
 import subprocess
 import sys
@@ -105,3 +106,22 @@ def test_bad_options_are_python_errors(tmp_path, keywords, error, words):
     with pytest.raises(error, match=words):
         photoline.prepare(sample("plant.jpg"), tmp_path / "out.jpg", **keywords)
     assert not (tmp_path / "out.jpg").exists()
+
+
+@pytest.mark.parametrize("keep_shadow", [False, True])
+def test_the_studio_cutout_engine_writes_what_the_command_writes(tmp_path, keep_shadow):
+    photo = drawn(tmp_path, "grey")
+    got = photoline.cutout(photo, tmp_path / "py", engine="studio", keep_shadow=keep_shadow)
+    (expected,) = run_cli("cutout", photo, tmp_path / "cli", "--engine", "studio",
+                          *(["--keep-shadow"] if keep_shadow else []))
+    assert got["found"] is True
+    relocated = json.loads(json.dumps(expected).replace(str(tmp_path / "cli"), str(tmp_path / "py")))
+    assert got == relocated
+    for a, b in zip(got["results"] + [got["alpha"]], expected["results"] + [expected["alpha"]]):
+        assert (photoline.read_image(a, "unchanged") == photoline.read_image(b, "unchanged")).all()
+    nothing = photoline.cutout(sample("plant.jpg"), tmp_path / "none", engine="studio")  # no plain backdrop
+    assert nothing["found"] is False and nothing == run_cli("cutout", sample("plant.jpg"), tmp_path / "cli2", "--engine", "studio")[0]
+    with pytest.raises(OSError):
+        photoline.cutout(tmp_path / "missing.png", tmp_path / "py", engine="studio")
+    with pytest.raises(ValueError, match="keep_shadow is only for engine='studio'"):
+        photoline.cutout(photo, tmp_path / "py", keep_shadow=True)

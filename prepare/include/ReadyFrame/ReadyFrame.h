@@ -26,6 +26,13 @@ struct PrepareOptions {
   std::string engine = "classic";
   std::string maskPath;        // the product's alpha from this file (the photo's size, as displayed)
   bool keepShadow = false;     // studio: keep the contact shadow, soft grey on white
+  // learned: the segmentation network, a file or a known model's name (empty:
+  // the default model), looked up in modelFolder, then in the model hub's
+  // cache; recipe for a file whose name is not a known model's. Each thread
+  // loads a model once; nothing is downloaded.
+  std::string model;
+  std::string modelFolder;
+  std::string recipe;
 };
 
 struct PrepareResult {
@@ -46,7 +53,7 @@ struct PrepareResult {
   int orientation = 1;           // the photo's Exif orientation (1..8), applied before everything else
   std::string sourceProfile;     // the description of the photo's embedded ICC profile; empty without one
   bool colourConverted = false;  // its pixels were converted from that profile to sRGB (Little CMS)
-  std::string engine;            // the engine the product came from: "classic", "studio", "mask", or "none"
+  std::string engine;            // the engine the product came from: "classic", "studio", "learned", "mask", or "none"
   double quality = 0;            // that engine's measured quality of the cut-out used, 0..1
   std::string qualityMeasure;    // "backdrop fit", "edge support" or "given"
   bool checked = false;          // the file was checked against the alpha it was made with
