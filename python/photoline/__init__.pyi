@@ -14,6 +14,10 @@ Path = Union[str, bytes, os.PathLike]
 
 __version__: str
 
+class ReadError(OSError):
+    """A photo that could not be read; str() is the command's reason, filename the photo's path."""
+    def __init__(self, message: str, filename: Optional[str] = None) -> None: ...
+
 def read_image(path: Path, mode: str = "color", *, order: Order = None) -> Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]: ...
 def cutout(source: Path, output_folder: Path, *, grey_patches: bool = False, border_mode: bool = False,
            engine: str = "classic", model: Optional[Path] = None, model_dir: Optional[Path] = None,
@@ -28,7 +32,7 @@ class LearnedModel:
     def name(self) -> str: ...
     @property
     def path(self) -> str: ...
-    def cut_out(self, image: Image) -> Dict[str, Any]:
+    def cut_out(self, image: Image, *, order: Order = None) -> Dict[str, Any]:
         """{'found': bool, 'alpha': ndarray, 'white': ndarray, 'mask': ndarray, 'box': tuple | None, 'reason': str}"""
 def cutout_studio(image: Image, *, keep_shadow: bool = False, order: Order = None) -> Dict[str, Any]:
     """The studio cut-out in process: the CLI's keys with 'alpha', 'shadow' and 'on_white' arrays."""
@@ -88,7 +92,7 @@ def check_line(path: Path, *, index: int = 0, mark: Optional[Path] = None, cutou
                profile_origin: Optional[str] = None) -> str: ...
 def check(path: Path, profile: Optional[str] = None, mark: Optional[Path] = None,
           cutout_dir: Optional[Path] = None) -> Dict[str, Any]:
-    """Exactly what one `photoline check` line holds."""
+    """Exactly what one `photoline check` line holds; ReadError when the photo cannot be read."""
 def check_many(paths: Sequence[Path], jobs: Optional[int] = None, *, profile: Optional[str] = None,
                mark: Optional[Path] = None, cutout_dir: Optional[Path] = None) -> Iterator[Dict[str, Any]]:
     """The lines of `photoline check` for these photos, in order."""

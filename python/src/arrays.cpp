@@ -132,4 +132,20 @@ py::object pathObject(const std::string& bytes) {
   return py::module_::import("os").attr("fsdecode")(py::bytes(bytes));
 }
 
+namespace {
+PyObject* readErrorType = nullptr;  // photoline._errors.ReadError, held for the life of the process
+}
+
+void raiseReadError(const std::string& message, const std::string& pathBytes) {
+  const py::object error = py::reinterpret_borrow<py::object>(readErrorType)(py::str(message), pathObject(pathBytes));
+  PyErr_SetObject(readErrorType, error.ptr());
+  throw py::error_already_set();
+}
+
+void bindErrors(py::module_& m) {
+  py::object type = py::module_::import("photoline._errors").attr("ReadError");
+  readErrorType = type.inc_ref().ptr();
+  m.attr("ReadError") = type;
+}
+
 }  // namespace photoline::python

@@ -102,10 +102,7 @@ py::object readImagePy(const py::object& path, const std::string& mode, const py
     Release release;
     image = cv::imread(bytes, flags);
   }
-  if (image.empty()) {
-    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, pathObject(bytes).ptr());
-    throw py::error_already_set();
-  }
+  if (image.empty()) raiseReadError("cannot read image " + bytes, bytes);
   return arrayFromMat(image, imageOrder);
 }
 
@@ -136,11 +133,7 @@ py::object studioCutoutFile(const py::object& source, const py::object& outputFo
       unreadable = failure.rfind("cannot read", 0) == 0;
     }
   }
-  if (unreadable) {
-    PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), py::str(failure.empty() ? "cannot read " + src : failure),
-                                                  pathObject(src)).ptr());
-    throw py::error_already_set();
-  }
+  if (unreadable) raiseReadError(failure.empty() ? "cannot read " + src : failure, src);
   if (!failure.empty()) {
     PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), py::str(failure), pathObject(dir)).ptr());
     throw py::error_already_set();
@@ -160,7 +153,7 @@ py::object cutout(const py::object& source, const py::object& outputFolder, bool
   if (engine == "studio") return studioCutoutFile(source, outputFolder, keepShadow);
 #endif
   if (engine != "classic")
-    throw py::value_error("engine must be 'classic', 'studio' or 'learned', not '" + engine + "'");
+    throw py::value_error("engine must be 'classic' or 'learned' (or 'studio'), not '" + engine + "'");
   if (keepShadow) throw py::value_error("keep_shadow is only for engine='studio'");
   const std::string src = pathBytes(source, "source");
   const std::string dir = pathBytes(outputFolder, "output_folder");

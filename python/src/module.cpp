@@ -12,6 +12,7 @@ PYBIND11_MODULE(_photoline, m) {
 #ifdef PHOTOLINE_VERSION
   m.attr("__version__") = PHOTOLINE_VERSION;
 #endif
+  photoline::python::bindErrors(m);
   photoline::python::bindDiagnostics(m);
   photoline::python::bindExports(m);
   photoline::python::bindBatch(m);

@@ -108,10 +108,7 @@ py::dict preparePy(const py::object& photo, const py::object& out, const py::obj
     }
   }
   if (!r.written) {
-    if (r.error.rfind("cannot read image", 0) == 0) {
-      PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), py::str(r.error), pathObject(photoPath)).ptr());
-      throw py::error_already_set();
-    }
+    if (r.error.rfind("cannot read image", 0) == 0) raiseReadError(r.error, photoPath);
     return py::dict("path"_a = pathObject(photoPath), "error"_a = r.error, "refused"_a = true);
   }
   // The command's keys, in its order (without its sentences of what was done and what is unmet).

@@ -78,6 +78,11 @@ class Release {
   std::optional<Call> call_;
 };
 
+// photoline.ReadError (an OSError): a photo a single-photo call cannot read.
+// Raised with the message as its text and the path as its filename.
+[[noreturn]] void raiseReadError(const std::string& message, const std::string& pathBytes);
+void bindErrors(py::module_& m);
+
 void bindDiagnostics(py::module_& m);
 void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
