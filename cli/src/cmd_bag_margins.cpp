@@ -9,8 +9,8 @@
 namespace photoline::cli {
 namespace {
 
-constexpr int kDefaultMargin = -1;  // the library's own default (15)
-constexpr int kDefaultWidth = 500;
+constexpr int kDefaultMargin = inspect::kBagMarginsDefaultMargin;  // the library's own default (15)
+constexpr int kDefaultWidth = inspect::kBagMarginsDefaultWidth;
 
 int runBagMargins(const Args& args) {
   const int width = args.intValue("width", kDefaultWidth, 1, INT_MAX);

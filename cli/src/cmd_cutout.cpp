@@ -68,7 +68,7 @@ Command cutoutCommand() {
           "PHOTO OUTDIR [--grey-patches] [--border-mode] [--engine classic|studio|learned] [--keep-shadow] "
           "[--model NAME|FILE] [--model-dir DIR] [--recipe NAME]",
           "cut the product out: four variants on white (result1_ .. result4_ + the photo's name) in OUTDIR",
-          {{"engine", true, 0, "NAME", "classic (the default): the four traced variants; studio: the product out of a "
+          {{"engine", true, 0, "classic|studio|learned", "classic (the default): the four traced variants; studio: the product out of a "
                                       "plain backdrop in process, on white (studio_ + the photo's name) with its "
                                       "alpha (studio_alpha_ + the photo's stem + .png); learned: a segmentation "
                                       "network (--model), on white (learned_ + the name) with its alpha "

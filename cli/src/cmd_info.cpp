@@ -5,6 +5,7 @@
 
 #include "PictureFacts/PictureFacts.h"
 #include "command.h"
+#include "common/file_reader.h"
 #include "common/paths.h"
 #include "common/reasons.h"
 
@@ -18,11 +19,12 @@ Json profileJson(const ProfileInfo& profile) {
 
 constexpr int kStatusUndecodable = 5;
 
-// A file that cannot be opened at all is an input error of the command.
+// A file that cannot be opened at all is an input error of the command; a
+// FIFO, socket or device is refused before anything could wait on it.
 void requireReadable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) throw InputError("cannot read " + path + ": " + reasonForErrno(errno));
-  std::fclose(f);
+  const FileReader f(path);
+  if (f.notRegular()) throw InputError("cannot read " + path + ": not a regular file");
+  if (!f && f.error() != EISDIR) throw InputError("cannot read " + path + ": " + reasonForErrno(f.error()));
 }
 
 // A file the library cannot decode keeps its record (status 5) and says why.

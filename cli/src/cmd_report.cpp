@@ -28,7 +28,12 @@ int runReport(const Args& args) {
   const report::ReportResult r = report::writeReportFromFile(inputs[0], *dir, options);
   if (!r.ok) throw InputError(r.error);
   emit(Json{{"report", r.indexPath}, {"photos", r.photos}});
-  return kExitOk;
+  if (r.skipped.empty()) return kExitOk;
+  // Lines the report could not show: counted and named, and the exit code says so.
+  std::cerr << "photoline report: skipped " << r.skipped.size() << (r.skipped.size() == 1 ? " line" : " lines")
+            << " of " << inputs[0] << "\n";
+  for (const std::string& s : r.skipped) std::cerr << "photoline report: " << inputs[0] << ": " << s << "\n";
+  return kExitInputError;
 }
 
 bool writeCheckReport(const std::vector<Json>& lines, const std::string& dir, const std::string& templateDir,

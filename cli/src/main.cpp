@@ -4,6 +4,9 @@
 // no image library, so they start without OpenCV and the ~150 libraries it
 // pulls in) and loads the command module for everything else.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -69,9 +72,36 @@ int runCommandModule(int argc, char** argv) {
   return moduleMain(argc, argv);
 }
 
+// A crash inside a library says so in a sentence and leaves no core file:
+// the command ends as a failure (exit 1) instead of a core dump. (A sanitized
+// build keeps the sanitizer's own report.)
+extern "C" void sayCrash(int signal) {
+  const char* name = signal == SIGSEGV ? "SIGSEGV" : signal == SIGBUS ? "SIGBUS" : signal == SIGFPE ? "SIGFPE"
+                     : signal == SIGILL ? "SIGILL" : "SIGABRT";
+  static const char head[] = "photoline: a library crashed on this input (";
+  static const char tail[] = "); no result was written\n";
+  ssize_t ignored = ::write(STDERR_FILENO, head, sizeof head - 1);
+  ignored = ::write(STDERR_FILENO, name, std::strlen(name));
+  ignored = ::write(STDERR_FILENO, tail, sizeof tail - 1);
+  (void)ignored;
+  ::_exit(1);
+}
+
+void sayCrashesInASentence() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  struct sigaction action {};
+  action.sa_handler = sayCrash;
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  sayCrashesInASentence();
   if (argc >= 2) {
     const bool version = std::strcmp(argv[1], "version") == 0;
     const bool versionLine = std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <opencv2/core/utility.hpp>
@@ -113,3 +114,65 @@ TEST(Check, EveryCheckUnderItsKeyInOrder) {
   EXPECT_EQ(keys, expected) << line.dump();
 }
 #endif
+
+namespace {
+
+// A folder of helper programs for PHOTOLINE_LIBEXEC_DIR: the build's own, and
+// in place of the decode worker a script with `body` that ends as the real one
+// (given as $REAL).
+std::string helpersWithWorker(const ScratchDir& dir, const std::string& body) {
+  const std::string build = std::filesystem::path(PHOTOLINE_PROGRAM).parent_path().parent_path().string();
+  const std::string helpers = dir.file("helpers");
+  std::filesystem::create_directories(helpers);
+  for (const char* helper : {"image_info/photoline-facts-reader", "platform/picture_intake/photoline-intake-reader"})
+    std::filesystem::create_symlink(build + "/" + helper,
+                                    helpers + "/" + std::filesystem::path(helper).filename().string());
+  const std::string worker = helpers + "/photoline-decode-worker";
+  std::ofstream(worker) << "#!/bin/sh\nREAL='" << build << "/inspect/photoline-decode-worker'\n" << body << "\n";
+  std::filesystem::permissions(worker, std::filesystem::perms::owner_all);
+  return helpers;
+}
+
+}  // namespace
+
+// Whatever a decoder does to one photo (abort, hang), that photo gets an error
+// line and the batch goes on with the rest, in order: the decoders run in
+// worker processes, started again after a crash.
+TEST(Check, ADecoderThatCrashesOrHangsCostsOnlyItsPhoto) {
+  ScratchDir dir;
+  const std::vector<std::string> photos = {photoline::testkit::samplePath("plant.jpg"),
+                                           photoline::testkit::samplePath("rocket.jpg"),
+                                           photoline::testkit::samplePath("yellow_rose.png")};
+  std::vector<std::string> args = {"check", "-j", "1"};
+  args.insert(args.end(), photos.begin(), photos.end());
+  photoline::testkit::RunSetup inProcess;
+  inProcess.environment = {{"PHOTOLINE_DECODE_IN_PROCESS", "1"}};
+  const auto clean = runCli(args, inProcess);
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  // The worker decodes as this process did, byte for byte.
+  EXPECT_EQ(runCli(args).out, clean.out);
+
+  // The first worker aborts on its photo; the next one is the real worker.
+  photoline::testkit::RunSetup crashOnce;
+  crashOnce.environment = {
+      {"PHOTOLINE_LIBEXEC_DIR",
+       helpersWithWorker(dir, "if mkdir '" + dir.file("crashed") + "' 2>/dev/null; then kill -ABRT $$; fi\nexec \"$REAL\"")}};
+  const auto crashed = runCli(args, crashOnce);
+  EXPECT_EQ(crashed.exitCode, 1);
+  const auto lines = crashed.lines();
+  ASSERT_EQ(lines.size(), 3u) << crashed.err;
+  EXPECT_EQ(lines[0]["error"].get<std::string>(), "cannot read " + photos[0] + ": the decoder crashed on this photo: SIGABRT");
+  EXPECT_EQ(crashed.out.substr(crashed.out.find('\n') + 1), clean.out.substr(clean.out.find('\n') + 1));
+
+  // A worker that never answers is stopped at the time limit, photo by photo.
+  ScratchDir other;
+  photoline::testkit::RunSetup hangs;
+  hangs.environment = {{"PHOTOLINE_LIBEXEC_DIR", helpersWithWorker(other, "exec sleep 60")},
+                       {"PHOTOLINE_DECODE_SECONDS", "1"}};
+  const auto hung = runCli({"check", "-j", "2", photos[0], photos[1]}, hangs);
+  EXPECT_EQ(hung.exitCode, 1);
+  ASSERT_EQ(hung.lines().size(), 2u) << hung.err;
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(hung.lines()[i]["error"].get<std::string>(),
+              "cannot read " + photos[i] + ": the decoder did not finish within 1 s");
+}

@@ -1,6 +1,8 @@
 // Errors that say why, in the same words in every command, made from fixtures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -142,3 +144,48 @@ TEST(Errors, AnOpenCvErrorNamesThePhotosLayout) {
   }
 }
 #endif
+
+// A FIFO named like a photo (as a shell glob hands it over) once held every
+// command in open() for ever; a file whose bytes would wake a decoder the
+// suite does not use once took the whole batch down. Both are said, and the
+// good photos' lines are the bytes of a run without them.
+TEST(Errors, SpecialFilesAndFormatsNotReadAreSaidAndTheBatchGoesOn) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("waits.png").c_str(), 0600), 0);
+  writeBytes(dir.file("webp-dicom.jpg"), std::string("RIFF\0\0\0\0WEBPVP8 ", 16) + std::string(112, '\0') + "DICM");
+  writeBytes(dir.file("floats.pfm"), "PF\n1 1\n-1\n" + std::string(12, '\0'));
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"waits.png", "not a regular file"},
+      {"webp-dicom.jpg", "not an image photoline reads (DICOM)"},
+      {"floats.pfm", "not an image photoline reads (PFM)"},
+  };
+  for (const char* command : {"focus", "info"}) {
+    bool built = false;
+    for (const auto& known : photoline::cli::commandTable()) built = built || std::string(known.name) == command;
+    if (!built) continue;  // a build of some folders only
+    for (const auto& c : cases) {
+      if (std::string(command) == "info" && std::string(c.file) != "waits.png") continue;  // info reads its own way
+      const auto run = runCli({command, dir.file(c.file)});
+      EXPECT_EQ(run.exitCode, 1) << command << " " << c.file;
+      EXPECT_EQ(run.out, "{\"path\": \"" + dir.file(c.file) + "\", \"error\": \"cannot read " + dir.file(c.file) + ": " +
+                             c.reason + "\"}\n")
+          << command;
+    }
+  }
+  const std::string plant = samplePath("plant.jpg"), rocket = samplePath("rocket.jpg");
+  const auto clean = runCli({"check", "-j", "2", plant, rocket});
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  const auto mixed = runCli({"check", "-j", "2", dir.file("waits.png"), plant, dir.file("webp-dicom.jpg"), rocket,
+                             dir.file("floats.pfm")});
+  EXPECT_EQ(mixed.exitCode, 1);
+  const auto lines = mixed.lines();
+  ASSERT_EQ(lines.size(), 5u) << mixed.err;
+  EXPECT_EQ(lines[0]["error"].get<std::string>(), "cannot read " + dir.file("waits.png") + ": not a regular file");
+  std::vector<std::string> text;
+  for (std::size_t start = 0, end; start < mixed.out.size(); start = end + 1)
+    text.push_back(mixed.out.substr(start, (end = mixed.out.find('\n', start)) - start + 1));
+  EXPECT_EQ(text.at(1) + text.at(3), clean.out);
+}

@@ -134,6 +134,8 @@ TEST(Output, CompletionOffersProfileNamesVariantsAndWords) {
   EXPECT_EQ(offered("check --profile m"), "marketplace-main mine.json ");
   EXPECT_EQ(offered("profiles ''"), "catalogue-plain completion.bash marketplace-main mine.json ");
   EXPECT_EQ(offered("prepare --variant ''"), "1 2 3 4 auto none ");
+  EXPECT_EQ(offered("cutout --engine ''"), "classic learned studio ");
+  EXPECT_EQ(offered("prepare --engine ''"), "auto classic learned studio ");
   EXPECT_EQ(offered("check --format ''"), "csv jsonl ");
   EXPECT_EQ(offered("check --profile marketplace-main --fo"), "--format ");
 }

@@ -183,6 +183,34 @@ TEST(CliReport, OpensFromDiskInChromiumWithOneCardPerPhotoAndFiltersFailures) {
   EXPECT_GT(deviation[0] + deviation[1] + deviation[2], 30.0);
 }
 
+// Lines the report cannot show are named on standard error and make the exit
+// code 1; the page still shows the rest. A bidi control in a photo's name or
+// a rule's reason turns only that text around: each sits in an isolated element.
+TEST(CliReport, SkippedLinesAreNamedAndBatchTextIsIsolatedOnThePage) {
+  ScratchDir dir;
+  const std::string rlo = "\u202e";
+  std::ofstream(dir.file("lines.jsonl"))
+      << R"({"path": "gpj.)" << rlo << R"(evil.png", "verdict": {"pass": false, "failed": [{"rule": "r)" << rlo
+      << R"(x", "value": 1, "limit": 2, "reason": "why)" << rlo << R"( not"}]}})" << "\n"
+      << R"({"path": "x.png", "verdict": {"pass": "yes"}})" << "\n";
+  const auto report = runCli({"report", dir.file("lines.jsonl"), "-o", dir.file("site")});
+  EXPECT_EQ(report.exitCode, 1);
+  EXPECT_EQ(report.json()["photos"].get<int>(), 1);
+  EXPECT_NE(report.err.find("skipped 1 line of " + dir.file("lines.jsonl")), std::string::npos) << report.err;
+  EXPECT_NE(report.err.find("line 2: verdict.pass: expected true or false, got a string"), std::string::npos)
+      << report.err;
+
+  Browser browser;
+  browser.program = findChromium();
+  if (browser.program.empty()) GTEST_SKIP() << "chromium is not installed (or set PHOTOLINE_CHROMIUM)";
+  const auto run = browser.run("file://" + dir.file("site/index.html"), {"--dump-dom"}, dir.file("dom.html"));
+  const std::string dom = readFile(dir.file("dom.html"));
+  if (run.exitCode != 0 || dom.find("<body") == std::string::npos) GTEST_SKIP() << "chromium cannot run here";
+  EXPECT_NE(dom.find("<h3 class=\"name\" dir=\"auto\""), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<bdi dir=\"auto\">why" + rlo + " not</bdi>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<b dir=\"auto\">r" + rlo + "x</b>"), std::string::npos) << dom;
+}
+
 namespace {
 
 // What the page said on the browser's console (uncaught errors, refused

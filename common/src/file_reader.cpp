@@ -1,6 +1,5 @@
-// A read-only file: positioned reads with pread, the stream through the
-// descriptor's own offset (read and lseek), so that a pipe reads in order as
-// it would through stdio.
+// A read-only regular file: positioned reads with pread, the stream through
+// the descriptor's own offset (read and lseek), as it would read through stdio.
 #include "common/file_reader.h"
 
 #include <fcntl.h>
@@ -25,14 +24,38 @@ FileReader::FileReader(const char* path) {
     error_ = EINVAL;
     return;
   }
+  // Without blocking, so that a FIFO nobody writes or a device cannot hold
+  // the open; what it is decides before the first read.
+  int fd;
   do {
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) error_ = errno;
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error_ = errno;
+    // A socket cannot be opened at all (ENXIO): say what it is all the same.
+    struct stat st {};
+    notRegular_ = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {  // a folder stays open: its reads fail with EISDIR
+    error_ = ENXIO;
+    notRegular_ = true;
+    ::close(fd);
+    return;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
 }
 
 FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(other.fd_), error_(other.error_), next_(other.next_), filled_(other.filled_) {
+    : fd_(other.fd_), error_(other.error_), notRegular_(other.notRegular_), next_(other.next_), filled_(other.filled_) {
   std::memcpy(buffer_ + next_, other.buffer_ + next_, filled_ - next_);
   other.fd_ = -1;
   other.drop();
@@ -43,6 +66,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     error_ = other.error_;
+    notRegular_ = other.notRegular_;
     next_ = other.next_;
     filled_ = other.filled_;
     std::memcpy(buffer_ + next_, other.buffer_ + next_, filled_ - next_);

@@ -113,14 +113,18 @@ HelperLimits helperLimits() {
   return limits;
 }
 
-void limitThisHelper() {
+void limitHelperMemory() {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   const HelperLimits limits = helperLimits();
   const rlim_t data = static_cast<rlim_t>(dataMappedNow() + limits.memoryBytes);
   const rlimit dataLimit{data, data};
   setrlimit(RLIMIT_DATA, &dataLimit);
-  alarm(limits.seconds);
+}
+
+void limitThisHelper() {
+  limitHelperMemory();
+  alarm(helperLimits().seconds);
 }
 
 std::string helperPath(const std::string& name) {

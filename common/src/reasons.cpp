@@ -1,5 +1,7 @@
 #include "common/reasons.h"
 
+#include "common/image_sniff.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -99,6 +101,10 @@ std::string unreadableReason(const std::string& path) {
   if (n < 0) return reasonForErrno(errno);
   if (n == 0) return "not an image (empty file)";
   head.resize(static_cast<std::size_t>(n));
+  // Formats a decoder could take but the suite does not read (see image_sniff.h).
+  const ImageSniff decodable = sniffImage(head);
+  if (!decodable.readable && (decodable.kind == "DICOM" || decodable.kind == "PFM" || decodable.kind == "NITF"))
+    return "not an image photoline reads (" + decodable.kind + ")";
   const std::string format = sniffFormat(head);
   if (format.empty()) return "not an image (unrecognised data)";
   if (format == "text" || format == "PDF document" || format == "ZIP archive") return "not an image (" + format + ")";

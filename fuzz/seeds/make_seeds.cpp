@@ -212,6 +212,20 @@ int main(int argc, char** argv) {
   // this file still takes 7 GB, which the image reader's own work must stop.
   seed("bad-huge-png-2", "png", photoline::testkit::truncatedHugePng(), true);
 
+  // JSON: a rule profile (first role of the JSON target) and check lines (second role).
+  seed("json-profile", "png",
+       R"({"name": "mine", "description": "d", "options": {"backgroundRate": {"color": [255, 255, 255], "tolerance": 0},)"
+       R"( "prepare": {"size": 2000, "fill": 0.9, "quality": 92}}, "rules": [{"rule": "sharp", "measure": "focus.grade",)"
+       R"( "compare": ">=", "limit": 2, "reason": "r", "skipWhenAbsent": false}, {"rule": "icc", "measure": "colourProfile",)"
+       R"( "compare": "contains", "limit": ["sRGB", "none"], "reason": "r"}]})");
+  seed("json-lines", "png",
+       "{\"path\": \"a.png\", \"grade\": {\"found\": 1, \"grade\": 99, \"left\": 3, \"top\": 4, \"right\": 5, "
+       "\"bottom\": 6}, \"bagMargins\": {\"left\": 1, \"top\": 2, \"right\": 3, \"bottom\": 4}, \"info\": {\"width\": 40, "
+       "\"height\": 30, \"profile\": {\"status\": 0, \"name\": \"sRGB\"}}, \"verdict\": {\"profile\": \"p\", \"pass\": "
+       "false, \"failed\": [{\"rule\": \"r\", \"value\": 1, \"limit\": 2, \"reason\": \"x\"}]}, \"cutout\": {\"results\": "
+       "[\"o/result1_a.png\"]}}\n\n{\"path\": \"b\\udcff.png\", \"error\": \"cannot read\"}\n",
+       true);
+
   std::printf("%d seeds in %s\n", written, outDir.c_str());
   return 0;
 }

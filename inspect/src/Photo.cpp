@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/decode_worker.h"
 #include "common/read_image.h"
 #include "common/reasons.h"
 #include "common/replace_file.h"
@@ -22,11 +23,15 @@ thread_local std::string tLastLayout;
 
 cv::Mat readImage(const std::string& path, int flags) {
   cv::Mat image;
+  // In a worker process: whatever the decoder does to it, this process goes on.
+  std::string why;
+  bool failed = false;
   try {
-    image = photoline::imreadOrEmpty(path, flags);  // never a DICOM file, whose decoder can abort
+    image = readImageIsolated(path, flags, &why, &failed);  // only formats the suite reads
   } catch (const cv::Exception&) {
     image.release();  // a decoder that gives up with an exception: as unreadable
   }
+  if (failed) throw InputError("cannot read " + path + ": " + why);
   if (image.empty()) throw InputError("cannot read " + path + ": " + unreadableReason(path));
   tLastLayout = layoutOf(image);
   return image;

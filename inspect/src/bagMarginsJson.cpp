@@ -18,13 +18,10 @@ Json bagMarginsJson(const cv::Mat& image, int margin, int width) {
 
 namespace {
 
-constexpr int kDefaultMargin = -1;  // the library's own default (15)
-constexpr int kDefaultWidth = 500;
-
 // Read as stored (alpha kept), grey made colour and 16-bit made 8-bit: the
 // export takes 8-bit colour only.
 Json bagMarginsOnPhoto(Photo& photo, const BatchOptions&) {
-  return bagMarginsJson(photo.eightBit(), kDefaultMargin, kDefaultWidth);
+  return bagMarginsJson(photo.eightBit(), kBagMarginsDefaultMargin, kBagMarginsDefaultWidth);
 }
 
 BatchCheck bagMarginsCheck() { return {"bagMargins", bagMarginsOnPhoto, false, PhotoForm::kUnchanged}; }

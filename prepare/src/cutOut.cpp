@@ -11,6 +11,7 @@
 #include "LearnedLift/LearnedLift.h"
 #include "SceneLift/SceneLift.h"
 #include "StudioLift/StudioLift.h"
+#include "common/decode_worker.h"
 #include "common/paths.h"
 #include "prepare.h"
 
@@ -169,7 +170,7 @@ Cutout maskCutout(const cv::Mat& photo, const std::string& maskPath, std::string
   Cutout c;
   cv::Mat mask;
   try {
-    mask = cv::imread(maskPath, cv::IMREAD_UNCHANGED);
+    mask = readImageIsolated(maskPath, cv::IMREAD_UNCHANGED);  // an outside file: only formats the suite reads
   } catch (const cv::Exception&) {
     mask.release();
   }

@@ -13,6 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/decode_worker.h"
+#include "common/file_reader.h"
 #include "common/flatten_alpha.h"
 #include "icc/profile_description.h"
 #include "prepare.h"
@@ -20,11 +22,13 @@
 namespace photoline::prepare {
 namespace {
 
+// The file's bytes; none for a FIFO, socket or device (refused before any read).
 std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  FileReader in(path);
+  std::string bytes;
+  char chunk[65536];
+  for (std::size_t got; (got = in.read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+  return bytes;
 }
 
 // ---- Exif orientation (a TIFF structure: "II" or "MM", IFD0, tag 0x0112) ----
@@ -266,7 +270,7 @@ Displayed readDisplayed(const std::string& path) {
   }
   if (image.empty()) {
     try {
-      image = cv::imread(path, cv::IMREAD_UNCHANGED);
+      image = readImageIsolated(path, cv::IMREAD_UNCHANGED);  // in a worker: a crash costs this photo
     } catch (const cv::Exception&) {
       return shown;
     }

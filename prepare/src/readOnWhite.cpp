@@ -4,17 +4,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/flatten_alpha.h"
+#include "common/decode_worker.h"
 #include "prepare.h"
 
 namespace photoline::prepare {
 
 cv::Mat readOnWhite(const std::string& path) {
-  cv::Mat image;
-  try {
-    image = cv::imread(path, cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception&) {
-    return cv::Mat();
-  }
+  cv::Mat image = readImageIsolated(path, cv::IMREAD_UNCHANGED);  // in a worker: a crash costs this photo
   if (image.empty()) return image;
   if (image.depth() == CV_16U) {
     cv::Mat eight;

@@ -35,14 +35,40 @@ def _check_group(items, options):
 class CheckBatch:
     """The futures of a batch, one per group of photos, in input order."""
 
-    def __init__(self, futures, client):
+    def __init__(self, futures, client, chunks=None, options=None):
         self.futures = futures
         self.client = client
+        self.chunks = chunks if chunks is not None else [[] for _ in futures]
+        self.options = options or {}
 
     def lines(self):
-        """The JSON text of every photo's line, in input order, as each group is done."""
-        for future in self.futures:
-            yield from future.result()
+        """The JSON text of every photo's line, in input order, as each group is done.
+
+        A task whose worker died under it as often as the scheduler allows
+        (``distributed.scheduler.allowed-failures``; 1 lets a photo kill its
+        worker twice: the first try and one retry) is tried again photo by
+        photo; a photo that still takes its worker down gets an error line
+        naming it, and every other line arrives.
+        """
+        for future, chunk in zip(self.futures, self.chunks):
+            try:
+                yield from future.result()
+            except _worker_deaths() as e:
+                yield from self._one_by_one(chunk, e)
+
+    def _one_by_one(self, chunk, death):
+        if len(chunk) == 1:
+            index, path = chunk[0]
+            yield _error_line(path, f"the worker checking this photo died ({type(death).__name__}): "
+                                    "the photo takes more memory or time than a worker has, or crashed it")
+            return
+        for index, path in chunk:
+            future = self.client.submit(_check_group, [(index, path)], self.options, pure=False,
+                                        key=f"photoline-check-alone-{index}-{os.getpid()}-{id(self)}")
+            try:
+                yield from future.result()
+            except _worker_deaths() as e:
+                yield from self._one_by_one([(index, path)], e)
 
     def results(self):
         """Every photo's line as a dict, in input order."""
@@ -50,11 +76,27 @@ class CheckBatch:
             yield json.loads(line)
 
     def to_jsonl(self, target):
-        """Write the lines to a path or an open text file; the number of lines written."""
+        """Write the lines to a path or an open text file; the number of lines written.
+
+        A path is written whole or not at all: into a file beside it, renamed
+        into place once every line is there (an error leaves the path as it was).
+        """
         if hasattr(target, "write"):
             return self._write(target)
-        with open(target, "w", encoding="utf-8", newline="\n") as out:
-            return self._write(out)
+        import tempfile
+        target = os.fspath(target)
+        folder = os.path.dirname(target) or "."
+        fd, scratch = tempfile.mkstemp(prefix="." + os.path.basename(target) + ".", suffix=".part", dir=folder)
+        try:
+            with open(fd, "w", encoding="utf-8", newline="\n") as out:
+                count = self._write(out)
+                os.fsync(out.fileno())
+            os.chmod(scratch, 0o666 & ~_umask())
+            os.replace(scratch, target)
+        except BaseException:
+            os.unlink(scratch)
+            raise
+        return count
 
     def _write(self, out):
         count = 0
@@ -63,6 +105,27 @@ class CheckBatch:
             count += 1
         out.flush()
         return count
+
+
+def _worker_deaths():
+    """The errors a task gets when the workers running it died."""
+    try:
+        from distributed.scheduler import KilledWorker
+    except ImportError:  # pragma: no cover - distributed is there whenever a batch runs
+        return ()
+    return (KilledWorker,)
+
+
+def _umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def _error_line(path, message):
+    """A photo's error line as the C++ batch writes it: bytes of the name that are no UTF-8 as \\udcXY."""
+    text = json.dumps({"path": os.fsdecode(path), "error": message}, ensure_ascii=False)
+    return "".join(f"\\u{ord(c):04x}" if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
 
 
 def _resolve_profile(profile):
@@ -98,7 +161,7 @@ def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, e
     chunks = [items[i:i + group] for i in range(0, len(items), group)]
     futures = [client.submit(_check_group, chunk, options, pure=False, key=f"photoline-check-{i}-{os.getpid()}-{id(chunks)}")
                for i, chunk in enumerate(chunks)]
-    return CheckBatch(futures, client)
+    return CheckBatch(futures, client, chunks, options)
 
 
 def main(argv=None):

@@ -96,6 +96,16 @@ cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth
   return borrowed && header.isContinuous() ? header : header.clone();
 }
 
+std::string layoutOf(const cv::Mat& image) {
+  const std::string depth = image.depth() == CV_16U ? "16-bit" : image.depth() == CV_8U ? "8-bit" : "other";
+  switch (image.channels()) {
+    case 1: return depth + " grey";
+    case 2: return depth + " grey with alpha";
+    case 3: return depth + " colour";
+    default: return depth + " colour with alpha";
+  }
+}
+
 py::object arrayFromMat(const cv::Mat& image, Order order) {
   if (image.empty()) return py::none();
   const cv::Mat ordered = order == Order::Rgb ? swapRedBlue(image) : image;  // the same swap both ways

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -12,7 +13,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <pybind11/stl.h>
 
+#include "common/file_reader.h"
 #include "common/paths.h"
+#include "common/read_image.h"
 #include "python.h"
 
 #ifdef PHOTOLINE_HAS_SceneLift
@@ -98,11 +101,22 @@ py::object readImagePy(const py::object& path, const std::string& mode, const py
   else if (mode != "color") throw py::value_error("mode must be 'color', 'unchanged' or 'grey', not '" + mode + "'");
   const std::string bytes = pathBytes(path, "path");
   cv::Mat image;
+  std::string why;
   {
     Release release;
-    image = cv::imread(bytes, flags);
+    image = imreadOrEmpty(bytes, flags, &why);  // only formats the suite reads
   }
-  if (image.empty()) raiseReadError("cannot read image " + bytes, bytes);
+  if (image.empty()) {
+    // A file that cannot be opened is an OSError with its errno; one that is
+    // there but no image photoline reads is a ValueError saying why.
+    const FileReader file(bytes);
+    if (!file && !file.notRegular() && file.error() != 0) {
+      errno = file.error();
+      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, pathObject(bytes).ptr());
+      throw py::error_already_set();
+    }
+    throw py::value_error("path: " + (why.empty() ? std::string("not an image photoline can decode") : why));
+  }
   return arrayFromMat(image, imageOrder);
 }
 
@@ -330,11 +344,10 @@ py::dict bagMargins(const py::object& image, int margin, int width, const py::ob
 py::dict focus(const py::object& image, const py::object& order) {
   const Order imageOrder = orderOf(order);
   cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
-  int grade = 0;
-  {
+  const int grade = onImage("image", mat, "focus", [&] {
     Release release;
-    grade = SharpnessProbeNew(mat);
-  }
+    return SharpnessProbeNew(mat);
+  });
   return py::dict("grade"_a = grade);
 }
 #endif
@@ -378,11 +391,10 @@ py::dict border(const py::object& image, const py::object& order) {
   const Order imageOrder = orderOf(order);
   cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
   bool found = false;
-  int result = 0;
-  {
+  const int result = onImage("image", mat, "border", [&] {
     Release release;
-    result = isBorder(mat, found);
-  }
+    return isBorder(mat, found);
+  });
   return py::dict("result"_a = result, "found"_a = found);
 }
 #endif
@@ -422,8 +434,7 @@ CBlobResult skinBlobsOf(const cv::Mat& mat, bool hsv) {
 py::list skinBlobs(const py::object& image, bool hsv, const py::object& order) {
   const Order imageOrder = orderOf(order);
   cv::Mat mat = matFromArray(image, "image", Depth::U8, imageOrder);
-  if (mat.empty()) throw py::value_error("image must have pixels");
-  return blobList(skinBlobsOf(mat, hsv));
+  return blobList(onImage("image", mat, "skin_blobs", [&] { return skinBlobsOf(mat, hsv); }));
 }
 #endif
 
@@ -438,7 +449,7 @@ py::dict skin(const py::object& image, bool hsv, const py::object& order) {
     Release release;
     result = HaveSkin(mat, hasSkin, percent);
   }
-  py::list blobs = blobList(skinBlobsOf(mat, hsv));
+  py::list blobs = blobList(onImage("image", mat, "skin", [&] { return skinBlobsOf(mat, hsv); }));
   return py::dict("result"_a = result, "hasSkin"_a = hasSkin, "skinPercent"_a = percent, "blobs"_a = blobs);
 }
 

@@ -37,6 +37,23 @@ cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth
 // an empty one. With Order::Rgb, colour channels come out as R, G, B (a copy).
 py::object arrayFromMat(const cv::Mat& image, Order order = Order::Unset);
 
+// An image's sample layout in words ("8-bit grey", "16-bit colour with alpha").
+std::string layoutOf(const cv::Mat& image);
+
+// body(), run on the image argument `argument`: an OpenCV error it raises is
+// the caller's image, said as a ValueError naming the argument and its layout
+// ("image: 8-bit grey images are not supported by border") instead of
+// OpenCV's assertion text.
+template <class Body>
+auto onImage(const char* argument, const cv::Mat& image, const char* what, Body&& body) -> decltype(body()) {
+  if (image.empty()) throw py::value_error(std::string(argument) + " must have pixels");
+  try {
+    return body();
+  } catch (const cv::Exception&) {
+    throw py::value_error(std::string(argument) + ": " + layoutOf(image) + " images are not supported by " + what);
+  }
+}
+
 // A str, bytes or os.PathLike path as the bytes the file system sees (str is
 // encoded the way Python encodes file names, so undecodable bytes come back).
 std::string pathBytes(const py::handle& path, const char* argument);

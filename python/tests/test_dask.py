@@ -67,3 +67,53 @@ def test_command_line_writes_the_lines_and_the_cli_exit_code(client, tmp_path):
     missing = subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", address,
                               str(tmp_path / "gone.jpg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     assert missing.returncode == 1
+
+
+def test_files_that_once_killed_workers_give_their_error_lines_and_the_rest_arrive(client, tmp_path):
+    # A WebP-looking header with DICM at byte 128 aborted every worker that read it; a FIFO hung it.
+    (tmp_path / "dicom.jpg").write_bytes(b"RIFF\0\0\0\0WEBPVP8 " + bytes(112) + b"DICM")
+    os.mkfifo(tmp_path / "waits.png")
+    paths = [sample("plant.jpg"), str(tmp_path / "dicom.jpg"), sample("rocket.jpg"), str(tmp_path / "waits.png")]
+    out = tmp_path / "out.jsonl"
+    assert photoline.dask.check(paths, client).to_jsonl(out) == 4
+    assert out.read_bytes() == cli_bytes(paths)
+    lines = out.read_text().splitlines()
+    assert "not an image photoline reads (DICOM)" in lines[1] and "not a regular file" in lines[3]
+
+
+def test_to_jsonl_writes_whole_or_leaves_the_file_as_it_was(client, tmp_path):
+    out = tmp_path / "out.jsonl"
+    out.write_text("earlier\n")
+    batch = photoline.dask.check([sample("plant.jpg"), sample("rocket.jpg")], client)
+    client.cancel(batch.futures[1])
+    with pytest.raises(Exception):
+        batch.to_jsonl(out)
+    assert out.read_text() == "earlier\n"
+    assert sorted(os.listdir(tmp_path)) == ["out.jsonl"]
+
+
+class _Future:
+    def __init__(self, lines=None, death=None):
+        self._lines, self._death = lines, death
+
+    def result(self):
+        if self._death:
+            raise self._death
+        return self._lines
+
+
+def test_a_photo_that_keeps_killing_its_worker_gets_an_error_line_naming_it():
+    from distributed.scheduler import KilledWorker
+    killer = "/photos/b\udcff.png"  # a name that is no UTF-8, as os.fsdecode gives it
+
+    class Client:
+        def submit(self, fn, items, options, **kwargs):
+            ((index, path),) = items
+            return _Future(death=KilledWorker("task", "worker", 1)) if path == killer else _Future([f'{{"path": "{path}"}}'])
+
+    chunks = [[(0, "/photos/a.png"), (1, killer), (2, "/photos/c.png")], [(3, "/photos/d.png")]]
+    batch = photoline.dask.CheckBatch([_Future(death=KilledWorker("task", "worker", 1)), _Future(['{"path": "/photos/d.png"}'])],
+                                      Client(), chunks, {})
+    lines = list(batch.lines())
+    assert lines[0] == '{"path": "/photos/a.png"}' and lines[2:] == ['{"path": "/photos/c.png"}', '{"path": "/photos/d.png"}']
+    assert lines[1].startswith('{"path": "/photos/b\\udcff.png", "error": "the worker checking this photo died (KilledWorker)')

@@ -15,7 +15,6 @@ def unreadable(tmp_path):
 
 SINGLE = [
     ("check", lambda path, out: photoline.check(path)),
-    ("read_image", lambda path, out: photoline.read_image(path)),
     ("prepare", lambda path, out: photoline.prepare(path, out / "listing.jpg")),
     ("cutout studio", lambda path, out: photoline.cutout(path, out / "cut", engine="studio")),
 ]

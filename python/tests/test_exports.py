@@ -1,5 +1,6 @@
 """Every export through the module: drawn pictures, real samples, the CLI's values, and bad arguments."""
 import os
+import re
 import pathlib
 
 import numpy as np
@@ -185,3 +186,33 @@ def test_bytes_paths_are_carried_through_unchanged(tmp_path):
 def test_help_lists_the_result_keys():
     assert "'grade'" in photoline.focus.__doc__
     assert "cornerScore" in photoline.complexity.__doc__
+
+
+# Layouts some exports' OpenCV calls refuse (empty, grey or two channels where colour is needed,
+# alpha for the skin blobs): each is a ValueError naming the argument, never OpenCV's assertion text.
+REFUSED_LAYOUTS = [np.zeros(shape, np.uint8) for shape in [(0, 0), (0, 5, 3), (5, 0), (1, 1), (40, 40), (40, 40, 2)]]
+
+
+@pytest.mark.parametrize("call", [photoline.focus, photoline.border, photoline.skin_blobs, photoline.skin])
+@pytest.mark.parametrize("bad", REFUSED_LAYOUTS + [np.zeros((40, 40, 4), np.uint8)], ids=lambda a: "x".join(map(str, a.shape)))
+def test_layouts_an_export_refuses_are_value_errors_naming_the_image(call, bad):
+    try:
+        call(bad)
+    except ValueError as e:
+        assert str(e).startswith("image"), e
+        assert "OpenCV" not in str(e) and "Assertion" not in str(e), e
+
+
+def test_read_image_says_why_a_file_is_no_photo(tmp_path):
+    head = b"RIFF\0\0\0\0WEBPVP8 " + bytes(112) + b"DICM"  # a decoder once aborted the process on such files
+    cases = {"dicom.jpg": (head, "DICOM files are not read"), "text.png": (b"hello", "not an image (unrecognised data)"),
+             "floats.pfm": (b"PF\n1 1\n-1\n" + bytes(12), "not an image photoline reads (PFM)")}
+    for name, (data, said) in cases.items():
+        (tmp_path / name).write_bytes(data)
+        with pytest.raises(ValueError, match=r"^path: " + re.escape(said)):
+            photoline.read_image(tmp_path / name)
+    os.mkfifo(tmp_path / "waits.png")
+    with pytest.raises(ValueError, match="not a regular file"):
+        photoline.read_image(tmp_path / "waits.png")
+    with pytest.raises(FileNotFoundError):
+        photoline.read_image(tmp_path / "missing.png")

@@ -6,12 +6,19 @@
   var photos = data.photos;
   var CHUNK = 120;
 
+  // Every text is isolated (dir="auto"): a bidi control in a photo's name or
+  // a rule's reason turns only its own text around, never the page's.
   function el(tag, cls, text) {
     var e = document.createElement(tag);
     if (cls) e.className = cls;
-    if (text !== undefined && text !== null) e.textContent = String(text);
+    if (text !== undefined && text !== null) {
+      e.textContent = String(text);
+      e.dir = 'auto';
+    }
     return e;
   }
+  // The same for text in an attribute (a tooltip): between FSI and PDI.
+  function isolated(text) { return '\u2068' + String(text) + '\u2069'; }
   function status(p) {
     if (p.error !== null && p.error !== undefined) return p.refused ? 'refused' : 'unreadable';
     if (!p.verdict) return 'none';
@@ -56,7 +63,7 @@
   if (rules.length === 0) bars.appendChild(el('p', null, data.profile ? 'No rule failed.' : 'No profile: run check with --profile.'));
   rules.forEach(function (rule) {
     var row = el('div', 'bar-row');
-    row.title = rule + ': ' + byRule[rule] + ' photos';
+    row.title = isolated(rule) + ': ' + byRule[rule] + ' photos';
     row.appendChild(el('span', 'label', rule));
     var track = el('span', 'track'), bar = el('span', 'bar');
     bar.style.display = 'block';
@@ -106,8 +113,9 @@
   var ruleSel = document.getElementById('filter-rule');
   var sortSel = document.getElementById('sort');
   rules.forEach(function (rule) {
-    var o = el('option', null, rule + ' (' + byRule[rule] + ')');
+    var o = el('option', null, isolated(rule) + ' (' + byRule[rule] + ')');
     o.value = rule;
+    o.dir = 'auto';
     ruleSel.appendChild(o);
   });
   function readState() {
@@ -162,7 +170,7 @@
       var img = el('img');
       img.loading = 'lazy';
       img.src = p.thumb;
-      img.alt = p.name;
+      img.alt = isolated(p.name);
       if (p.w && p.h) { img.width = p.w; img.height = p.h; }
       thumb.appendChild(img);
       if (p.box && p.w && p.h) {
@@ -181,7 +189,7 @@
     c.appendChild(thumb);
     var body = el('div', 'body');
     var name = el('h3', 'name', p.name || p.path);
-    name.title = p.path;
+    name.title = isolated(p.path);
     body.appendChild(name);
     if (p.verdict) {
       body.appendChild(el('span', 'badge ' + (p.verdict.pass ? 'pass' : 'fail'), p.verdict.pass ? 'PASS' : 'FAIL'));
@@ -191,7 +199,9 @@
           var li = el('li', 'reason');
           li.dataset.rule = f.rule;
           li.appendChild(el('b', null, f.rule));
-          li.appendChild(document.createTextNode(': ' + f.reason + ' '));
+          li.appendChild(document.createTextNode(': '));
+          li.appendChild(el('bdi', null, f.reason));
+          li.appendChild(document.createTextNode(' '));
           li.appendChild(el('span', 'value', '(' + show(f.value) + ', limit ' + show(f.limit) + ')'));
           ul.appendChild(li);
         });

@@ -7,6 +7,7 @@
 
 #include "Downsizer/Downsizer.h"
 #include "common/paths.h"
+#include "common/decode_worker.h"
 #include "common/replace_file.h"
 #include "report.h"
 
@@ -14,12 +15,7 @@ namespace photoline::report {
 
 Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, int side) {
   Thumbnail t;
-  cv::Mat image;
-  try {
-    image = cv::imread(source, cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    return t;
-  }
+  const cv::Mat image = readImageIsolated(source, cv::IMREAD_COLOR);  // in a worker: a crash costs this thumbnail
   if (image.empty()) return t;
   t.width = image.cols;
   t.height = image.rows;

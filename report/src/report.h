@@ -2,6 +2,8 @@
 // Internals of the batch report: thumbnails, the page's data, and the page itself.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "BatchReport/BatchReport.h"
 
@@ -30,6 +32,27 @@ Thumbnail makeThumbnail(const std::string& source, const std::string& outFile, i
 Json photoData(const Json& line, std::size_t index, const Thumbnail& thumb, const std::string& thumbFile,
                const std::vector<std::pair<Thumbnail, std::string>>& variants,
                const std::pair<Thumbnail, std::string>& prepared = {});
+
+// The check lines of a file: each line's number there, the lines left out
+// (too deep) with why, or the error that stops the report (a file that cannot
+// be read, a line that is no JSON object).
+struct CheckLines {
+  std::vector<Json> lines;
+  std::vector<std::size_t> numbers;
+  std::vector<std::pair<std::size_t, std::string>> skipped;
+  std::string error;
+};
+CheckLines readCheckLines(const std::string& checkFile);
+
+// writeReport of lines read from a file: line i is line lineNumbers[i] there
+// (i + 1 when not given); `skipped` holds the lines already left out.
+ReportResult writeReportOfLines(const std::vector<Json>& checkLines, const std::vector<std::size_t>& lineNumbers,
+                                std::vector<std::pair<std::size_t, std::string>> skipped, const std::string& outDir,
+                                const ReportOptions& options);
+
+// What is wrong with a check line's types ("verdict.pass: expected true or
+// false, got a string"), "" when the report can read every value it shows.
+std::string lineProblem(const Json& line);
 
 // The cut-out result files of a line by variant (1..4), "" where there is none.
 std::vector<std::string> variantFiles(const Json& line);

@@ -2,11 +2,17 @@
 // leave the disk or run as markup.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "BatchReport/BatchReport.h"
+#include "bad_images.h"
 #include "product_shots.h"
 #include "test_support.h"
 
@@ -131,6 +137,65 @@ TEST(Report, AReadLineNamingABytePathThumbsThatFile) {
   ASSERT_TRUE(r.ok) << r.error;
   const cv::Mat thumb = cv::imread(dir.file("site/thumbs/00001.jpg"));
   EXPECT_EQ(thumb.size(), cv::Size(320, 160));
+}
+
+// Lines from a file can hold anything: a value of the wrong type, or nesting
+// without end, leaves that line out (named, with its key path) and the rest
+// of the report is written. Each of these once took the process down.
+TEST(Report, LinesOfTheWrongTypesOrTooDeepAreLeftOutAndNamed) {
+  testkit::ScratchDir dir;
+  cv::imwrite(dir.file("a.png"), cv::Mat(40, 60, CV_8UC3, cv::Scalar(20, 200, 20)));
+  const std::string good = R"({"path": ")" + dir.file("a.png") + R"(", "verdict": {"pass": true, "failed": []}})";
+  const struct {
+    std::string line;
+    const char* said;
+  } bad[] = {
+      {R"({"path": "x.png", "verdict": {"pass": "yes"}})", "verdict.pass: expected true or false, got a string"},
+      {R"({"path": "x.png", "grade": {"found": "1"}})", "grade.found: expected a number, got a string"},
+      {R"({"path": "x.png", "grade": {"found": 1, "left": [2]}})", "grade.left: expected a number or null, got a list"},
+      {R"({"path": 7})", "path: expected a string, got a number"},
+      {R"({"path": "x.png", "verdict": [true]})", "verdict: expected an object, got a list"},
+      {R"({"path": "x.png", "cutout": {"results": "result1_x.png"}})", "cutout.results: expected a list, got a string"},
+      {R"({"path": "x.png", "deep": )" + std::string(60000, '[') + std::string(60000, ']') + "}",
+       "nested deeper than 100 levels"},
+  };
+  std::string text = good + "\n";
+  for (const auto& b : bad) text += b.line + "\n" + good + "\n";
+  ASSERT_TRUE(testkit::writeBytes(dir.file("lines.jsonl"), text));
+  const ReportResult r = writeReportFromFile(dir.file("lines.jsonl"), dir.file("site"), {});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.photos, std::size(bad) + 1);
+  ASSERT_EQ(r.skipped.size(), std::size(bad));
+  for (std::size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_EQ(r.skipped[i], "line " + std::to_string(2 * i + 2) + ": " + bad[i].said);
+  // The good lines' cards are as they are without the bad ones beside them.
+  std::string goodOnly;
+  for (std::size_t i = 0; i <= std::size(bad); ++i) goodOnly += good + "\n";
+  ASSERT_TRUE(testkit::writeBytes(dir.file("good.jsonl"), goodOnly));
+  ASSERT_TRUE(writeReportFromFile(dir.file("good.jsonl"), dir.file("clean"), {}).ok);
+  EXPECT_EQ(testkit::readFile(dir.file("site/data.js")), testkit::readFile(dir.file("clean/data.js")));
+}
+
+// A link planted at DIR/thumbs is refused, never written through; so is a
+// FIFO named as the file of lines.
+TEST(Report, APlantedThumbsLinkIsRefusedAndItsTargetKept) {
+  testkit::ScratchDir dir;
+  cv::imwrite(dir.file("a.png"), cv::Mat(40, 60, CV_8UC3, cv::Scalar(20, 200, 20)));
+  std::filesystem::create_directories(dir.file("victim"));
+  std::filesystem::create_directories(dir.file("site"));
+  ASSERT_TRUE(testkit::writeBytes(dir.file("victim/00001.jpg"), "precious"));
+  std::filesystem::create_directory_symlink("../victim", dir.file("site/thumbs"));
+  const std::vector<Json> lines = {Json{{"path", dir.file("a.png")}}};
+  const ReportResult r = writeReport(lines, dir.file("site"), {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, dir.file("site/thumbs") + " is a symbolic link; refusing to write through it");
+  EXPECT_EQ(testkit::readFile(dir.file("victim/00001.jpg")), "precious");
+  ASSERT_EQ(::mkfifo(dir.file("lines.jsonl").c_str(), 0600), 0);
+  ::alarm(60);  // a regression blocks in open: end the test instead of the suite
+  const ReportResult fifo = writeReportFromFile(dir.file("lines.jsonl"), dir.file("site2"), {});
+  ::alarm(0);
+  EXPECT_FALSE(fifo.ok);
+  EXPECT_EQ(fifo.error, "cannot read " + dir.file("lines.jsonl") + ": not a regular file");
 }
 
 }  // namespace

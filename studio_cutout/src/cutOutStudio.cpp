@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "studio_cutout.h"
 
@@ -35,12 +36,22 @@ cv::Scalar medianColour(const cv::Mat& bgr, const cv::Mat& mask) {
   return out;
 }
 
-// Whether the product runs off an edge: product pixels on the outermost
-// row or column of a side, over more than a hundredth of it.
+// Whether the product runs off an edge: a real part of it (not a speck of
+// grain at the border) on the outermost row or column of a side, over more
+// than a hundredth of it.
 bool cutByEdges(const cv::Mat& product) {
-  const int w = product.cols, h = product.rows;
-  const int sides[4] = {cv::countNonZero(product.row(0)), cv::countNonZero(product.row(h - 1)),
-                        cv::countNonZero(product.col(0)), cv::countNonZero(product.col(w - 1))};
+  cv::Mat labels, stats, centres;
+  const int n = cv::connectedComponentsWithStats(product, labels, stats, centres, 8, CV_32S);
+  int largest = 0;
+  for (int i = 1; i < n; ++i) largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
+  std::vector<uchar> real(static_cast<std::size_t>(n), 0);
+  for (int i = 1; i < n; ++i) real[static_cast<std::size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= std::max(50, largest / 100) ? 255 : 0;
+  cv::Mat parts(product.size(), CV_8U);
+  for (int y = 0; y < parts.rows; ++y)
+    for (int x = 0; x < parts.cols; ++x) parts.at<uchar>(y, x) = real[static_cast<std::size_t>(labels.at<int>(y, x))];
+  const int w = parts.cols, h = parts.rows;
+  const int sides[4] = {cv::countNonZero(parts.row(0)), cv::countNonZero(parts.row(h - 1)),
+                        cv::countNonZero(parts.col(0)), cv::countNonZero(parts.col(w - 1))};
   const int lengths[4] = {w, w, h, h};
   for (int i = 0; i < 4; ++i)
     if (sides[i] >= std::max(2, lengths[i] / 100)) return true;

@@ -58,11 +58,15 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   cv::Mat grown, shrunk;
   cv::dilate(seg.product, grown, cv::Mat(), cv::Point(-1, -1), 5);
   cv::erode(seg.product, shrunk, cv::Mat(), cv::Point(-1, -1), 4);  // the edges widen the mask by a few pixels
-  const cv::Mat band = grown & ~shrunk;
   cv::Mat contrast;
   seg.departure.copyTo(contrast);
   contrast.setTo(0, ~seg.product);
   cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
+  // Also the backdrop's colour between strongly departing thin parts
+  // (bristles, hair, a stem's fork), where the widened edges closed the gaps;
+  // not inside a glass's faint outline.
+  const cv::Mat band = (grown & ~shrunk) | (seg.product & seg.edges & (seg.departure < seg.tolerance) &
+                                            (contrast >= 8 * seg.tolerance));
 
   // Next to the shadow, a pixel of the shadow's own kind is shadow.
   cv::Mat nearShadow;

@@ -58,6 +58,7 @@ Segmentation segment(const cv::Mat& lab) {
   seg.edgeLimit = std::max(1.2, 1.5 * quantile(grad, bandNear, 0.99));
   cv::Mat edges = grad >= seg.edgeLimit;
   cv::dilate(edges, edges, cv::Mat());
+  seg.edges = edges;
   const cv::Mat passable = (seg.departure < seg.tolerance) & ~edges;
   seg.backdrop = floodFrom(borderBand(size, 1), passable);
 

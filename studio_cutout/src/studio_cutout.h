@@ -63,6 +63,7 @@ struct Segmentation {
   cv::Mat backdrop;    // CV_8U 255: backdrop reached from the edges, and backdrop the product encloses
   cv::Mat shadow;      // CV_8U 255: the contact shadow
   cv::Mat product;     // CV_8U 255: the rest
+  cv::Mat edges;       // CV_8U 255: the edges that closed the product off, widened
   double noise = 0;     // median distance of the border band from the surface
   double tolerance = 0; // the distance up to which a pixel can be backdrop
   double edgeLimit = 0; // the gradient from which a pixel is an edge

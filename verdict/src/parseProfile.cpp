@@ -1,5 +1,6 @@
 // Read a rule profile from JSON text or a file, refusing anything a rule
 // could not be judged by: every message names the source, the rule and the fault.
+#include "common/json_limits.h"
 #include "verdict.h"
 
 namespace photoline::verdict {
@@ -119,6 +120,10 @@ Profile readProfile(const Json& doc) {
 
 ProfileLoad parseProfile(const std::string& text, const std::string& source) {
   ProfileLoad load;
+  if (!jsonNestingWithin(text)) {
+    load.error = source + ": nested deeper than " + std::to_string(kJsonNestingLimit) + " levels";
+    return load;
+  }
   try {
     const Json doc = Json::parse(text);
     load.profile = readProfile(doc);

@@ -2,6 +2,9 @@
 // verdict of rules on check lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "RuleBook/RuleBook.h"
@@ -199,6 +202,28 @@ TEST(Profiles, LoadsAFileAndNamesOneThatIsMissing) {
   const ProfileLoad missing = loadProfile(dir.file("none.json"));
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.error.find(dir.file("none.json")), std::string::npos);
+}
+
+// A profile nested without end is refused before it is parsed (it took the
+// stack down), and a FIFO named as the profile never holds the command.
+TEST(Profiles, DeepNestingAndSpecialFilesAreRefusedWithAReason) {
+  const std::string rule = R"({"rule": "x", "measure": "colourProfile", "compare": "in", "limit": )";
+  for (const std::size_t depth : {std::size_t{96}, std::size_t{101}, std::size_t{75000}}) {
+    SCOPED_TRACE(depth);
+    const std::string text = R"({"name": "p", "rules": [)" + rule + std::string(depth, '[') + "\"sRGB\"" +
+                             std::string(depth, ']') + R"(, "reason": "r"}]})";
+    const ProfileLoad load = parseProfile(text, "deep.json");
+    EXPECT_FALSE(load.ok);
+    const bool tooDeep = depth + 3 > 100;
+    EXPECT_EQ(load.error.find("deep.json: nested deeper than 100 levels") == 0, tooDeep) << load.error;
+  }
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("profile.json").c_str(), 0600), 0);
+  ::alarm(60);  // a regression blocks in open: end the test instead of the suite
+  const ProfileLoad fifo = loadProfile(dir.file("profile.json"));
+  ::alarm(0);
+  EXPECT_FALSE(fifo.ok);
+  EXPECT_EQ(fifo.error, dir.file("profile.json") + ": not a regular file");
 }
 
 }  // namespace

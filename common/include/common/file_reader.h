@@ -13,7 +13,10 @@ namespace photoline {
 class FileReader {
  public:
   FileReader() = default;
-  // Opens path for reading; a null path opens nothing (error EINVAL).
+  // Opens path for reading; a null path opens nothing (error EINVAL). Only a
+  // regular file (or a folder, whose reads fail with EISDIR) is kept open: a
+  // FIFO, socket or device is refused before anything could wait on it
+  // (notRegular(), error ENXIO).
   explicit FileReader(const char* path);
   explicit FileReader(const std::string& path) : FileReader(path.c_str()) {}
   FileReader(FileReader&& other) noexcept;
@@ -27,6 +30,8 @@ class FileReader {
   // The errno of the open, or of the last read or move that failed; 0 when none did.
   int error() const { return error_; }
   int fd() const { return fd_; }
+  // True when the path names something other than a regular file or a folder.
+  bool notRegular() const { return notRegular_; }
 
   // The size of a regular file in bytes; nullopt for anything else.
   std::optional<std::uint64_t> size();
@@ -65,6 +70,7 @@ class FileReader {
   static constexpr std::size_t kBufferBytes = 4096;
   int fd_ = -1;
   int error_ = 0;
+  bool notRegular_ = false;
   // Bytes read ahead from the descriptor: buffer_[next_, filled_) come next.
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

@@ -28,6 +28,9 @@ HelperLimits helperLimits();
 // that AddressSanitizer's reserved shadow does not count) and an alarm at the
 // time limit, which ends the helper.
 void limitThisHelper();
+// The same without the alarm, for a helper that serves many files (its
+// caller keeps the time limit of each).
+void limitHelperMemory();
 
 // The helper program `name`: in $PHOTOLINE_LIBEXEC_DIR when that is set,
 // else beside the shared library or program holding this code, else in the

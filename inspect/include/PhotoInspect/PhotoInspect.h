@@ -266,7 +266,9 @@ PHOTOLINE_API Json plainBackgroundJson(const cv::Mat& image, const std::string& 
 // keeps them process-wide.
 PHOTOLINE_API Json backgroundRateJson(const cv::Mat& image, const std::string& path,
                                       const std::optional<std::array<int, 3>>& color, int tolerance);
-// margin -1: the library's own default (15).
+// margin -1: the library's own default (15). The defaults are the batch's.
+constexpr int kBagMarginsDefaultMargin = -1;
+constexpr int kBagMarginsDefaultWidth = 500;
 PHOTOLINE_API Json bagMarginsJson(const cv::Mat& image, int margin, int width);
 // The blobs by the hue/saturation/value rule when hsvRule, else by the combined rule.
 PHOTOLINE_API Json skinJson(const cv::Mat& image, bool hsvRule);

@@ -26,9 +26,15 @@ struct ReportResult {
   std::string error;       // what went wrong when ok is false
   std::size_t photos = 0;  // cards written
   std::string indexPath;   // outDir/index.html
+  // Lines left out of the report, each named with why ("line 3: verdict.pass:
+  // expected true or false, got a string"): a value of the wrong type, or
+  // nesting deeper than any check line has.
+  std::vector<std::string> skipped;
 };
 
-// Write the report of these check lines into outDir (made when missing).
+// Write the report of these check lines into outDir (made when missing; a
+// link planted at outDir/thumbs is refused, never followed). A line whose
+// values have the wrong types is left out and named in `skipped`.
 // Photo and cut-out paths in the lines are read as given (relative to the
 // current folder when relative). Files of an earlier report there are replaced.
 PHOTOLINE_API ReportResult writeReport(const std::vector<nlohmann::ordered_json>& checkLines,
