@@ -6,10 +6,6 @@
 #include <filesystem>
 
 #include "SceneLift/SceneLift.h"
-#ifdef PHOTOLINE_HAS_StudioLift
-#include "StudioLift/StudioLift.h"
-#include "common/replace_file.h"
-#endif
 #include "cli.h"
 #include "commands.h"
 #include "common/folders.h"
@@ -21,41 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// --engine studio: the studio cut-out, when this tree builds it.
 #ifdef PHOTOLINE_HAS_StudioLift
-// The studio cut-out: studio_<name> on white and studio_alpha_<stem>.png.
-Json studioCutoutJson(Photo& photo, const std::string& outDir, bool keepShadow) {
-  studio_cutout::StudioOptions options;
-  options.keepShadow = keepShadow;
-  const studio_cutout::StudioCutout cut = studio_cutout::cutOutStudio(photo.color(), options);
-  Json results = Json::array();
-  Json alpha;
-  if (cut.found) {
-    const std::string name = fileNameOf(photo.path());
-    const std::string onWhite = joinPath(outDir, "studio_" + name);
-    const std::string mask = joinPath(outDir, "studio_alpha_" + fs::path(name).stem().string() + ".png");
-    std::string why;
-    if (!replaceImageFile(onWhite, studio_cutout::composeOnWhite(photo.color(), cut), {}, &why) ||
-        !replaceImageFile(mask, cut.alpha, {}, &why))
-      throw InputError(why);
-    results.push_back(onWhite);
-    alpha = mask;
-  }
-  const auto& b = cut.box;
-  Json line = Json::object();
-  line["result"] = 0;
-  line["results"] = std::move(results);
-  line["engine"] = "studio";
-  line["found"] = cut.found;
-  line["reason"] = cut.reason.empty() ? Json() : Json(cut.reason);
-  line["touchesEdge"] = cut.touchesEdge;
-  line["quality"] = cut.quality;
-  line["backdrop"] = Json{{"r", cvRound(cut.backdrop[2])}, {"g", cvRound(cut.backdrop[1])}, {"b", cvRound(cut.backdrop[0])}};
-  line["product"] = Json{{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}};
-  line["alpha"] = std::move(alpha);
-  return line;
+Json studioCutout(Photo& photo, const std::string& outDir, bool keepShadow) {
+  return inspect::studioCutoutJson(photo, outDir, keepShadow);
 }
 #else
-Json studioCutoutJson(Photo&, const std::string&, bool) { throw UsageError("--engine studio: not built"); }
+Json studioCutout(Photo&, const std::string&, bool) { throw UsageError("--engine studio: not built"); }
 #endif
 
 // --engine learned: the network's cut-out, when this tree builds the engine.
@@ -86,7 +54,7 @@ int runCutout(const Args& args) {
   }
   createFolder(args.positional[1]);
   if (engine == "studio") {
-    emit(studioCutoutJson(photo, args.positional[1], args.flag("keep-shadow")));
+    emit(studioCutout(photo, args.positional[1], args.flag("keep-shadow")));
     return kExitOk;
   }
   emit(inspect::cutoutJson(photo, args.positional[1], args.flag("grey-patches"), args.flag("border-mode")));

@@ -1,16 +1,50 @@
 // NumPy arrays to OpenCV matrices and back, and paths in the forms Python gives them.
 #include <Python.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/paths.h"
 #include "python.h"
 
 namespace photoline::python {
 
-cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth) {
-  if (!py::isinstance<py::array>(object))
-    throw py::type_error(std::string(argument) + " must be a numpy.ndarray, not " +
+Order orderOf(const py::handle& order) {
+  if (order.is_none()) return Order::Unset;
+  if (!py::isinstance<py::str>(order))
+    throw py::type_error("order must be 'bgr', 'rgb' or None, not " +
+                         std::string(py::str(py::type::of(order).attr("__name__"))));
+  const std::string name = py::cast<std::string>(order);
+  if (name == "bgr") return Order::Bgr;
+  if (name == "rgb") return Order::Rgb;
+  throw py::value_error("order must be 'bgr', 'rgb' or None, not '" + name + "'");
+}
+
+namespace {
+
+// R, G, B (and alpha) swapped into the libraries' B, G, R; grey and two channels as they are.
+cv::Mat swapRedBlue(const cv::Mat& image) {
+  if (image.channels() != 3 && image.channels() != 4) return image;
+  cv::Mat swapped;
+  cv::cvtColor(image, swapped, image.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGRA);
+  return swapped;
+}
+
+}  // namespace
+
+cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth, Order order) {
+  py::array array;
+  bool borrowed = true;  // the header may point into the caller's own array
+  if (py::isinstance<py::array>(object)) {
+    array = py::reinterpret_borrow<py::array>(object);
+  } else if (py::hasattr(object, "__array_interface__") || py::hasattr(object, "__array__")) {
+    // A PIL image (or another library's picture): its pixels as an array of its own, R, G, B.
+    array = py::module_::import("numpy").attr("asarray")(object);
+    borrowed = false;
+    if (order == Order::Unset) order = Order::Rgb;
+  } else {
+    throw py::type_error(std::string(argument) + " must be a numpy.ndarray or a PIL image, not " +
                          std::string(py::str(py::type::of(object).attr("__name__"))));
-  const py::array array = py::reinterpret_borrow<py::array>(object);
+  }
   int cvDepth = -1;
   if (array.dtype().is(py::dtype::of<std::uint8_t>())) {
     cvDepth = CV_8U;
@@ -27,16 +61,39 @@ cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth
   const int channels = array.ndim() == 3 ? static_cast<int>(array.shape(2)) : 1;
   if (channels < 1 || channels > 4)
     throw py::value_error(std::string(argument) + " must have 1 to 4 channels, not " + std::to_string(channels));
-  if (!(array.flags() & py::array::c_style))
-    throw py::value_error(std::string(argument) +
-                          " must be C-contiguous (numpy.ascontiguousarray makes a contiguous copy)");
   if (array.shape(0) > INT32_MAX || array.shape(1) > INT32_MAX)
     throw py::value_error(std::string(argument) + " is too large");
   const int rows = static_cast<int>(array.shape(0));
   const int cols = static_cast<int>(array.shape(1));
   if (rows == 0 || cols == 0) return cv::Mat();
+  const py::ssize_t element = array.itemsize();
+  const py::ssize_t pixel = element * channels;
+  const py::ssize_t rowStep = array.strides(0);
+  const char* data = static_cast<const char*>(array.data());
+  const bool packedPixels = array.strides(1) == pixel && (channels == 1 || array.strides(2) == element);
+  // img[:, :, ::-1] of a packed image: the same memory with the red and blue channels read the other way.
+  const bool reversedChannels = channels == 3 && array.strides(1) == pixel && array.strides(2) == -element;
+  const bool rowsInOrder = rowStep >= pixel * cols && rowStep % element == 0;
+  std::size_t step = static_cast<std::size_t>(pixel * cols);
+  if (rowsInOrder && (packedPixels || reversedChannels)) {
+    // Packed rows, perhaps farther apart than their width (a crop): read where they are.
+    step = static_cast<std::size_t>(rowStep);
+    if (reversedChannels) {
+      data -= 2 * element;
+      order = order == Order::Rgb ? Order::Bgr : Order::Rgb;
+    }
+  } else if (!(array.flags() & py::array::c_style)) {
+    // Any other view (every other column, reversed rows, column-major): one contiguous copy.
+    array = py::module_::import("numpy").attr("ascontiguousarray")(array);
+    data = static_cast<const char*>(array.data());
+    borrowed = false;
+  }
   // The exports never write the caller's pixels; the header only borrows them.
-  return cv::Mat(rows, cols, CV_MAKETYPE(cvDepth, channels), const_cast<void*>(array.data()));
+  const cv::Mat header(rows, cols, CV_MAKETYPE(cvDepth, channels), const_cast<char*>(data), step);
+  if (order == Order::Rgb && (channels == 3 || channels == 4)) return swapRedBlue(header);
+  // A header over a temporary array becomes an image of its own, and so do rows apart: the
+  // libraries see one block of pixels, as the command gives them.
+  return borrowed && header.isContinuous() ? header : header.clone();
 }
 
 std::string layoutOf(const cv::Mat& image) {
@@ -49,9 +106,10 @@ std::string layoutOf(const cv::Mat& image) {
   }
 }
 
-py::object arrayFromMat(const cv::Mat& image) {
+py::object arrayFromMat(const cv::Mat& image, Order order) {
   if (image.empty()) return py::none();
-  cv::Mat* owned = new cv::Mat(image.isContinuous() ? image : image.clone());
+  const cv::Mat ordered = order == Order::Rgb ? swapRedBlue(image) : image;  // the same swap both ways
+  cv::Mat* owned = new cv::Mat(ordered.isContinuous() ? ordered : ordered.clone());
   py::capsule free(owned, [](void* p) { delete static_cast<cv::Mat*>(p); });
   const std::size_t element = owned->elemSize1();
   const py::dtype dtype = owned->depth() == CV_16U ? py::dtype::of<std::uint16_t>()
@@ -82,6 +140,22 @@ std::wstring widePath(const std::string& bytes) { return widenPath(bytes); }
 
 py::object pathObject(const std::string& bytes) {
   return py::module_::import("os").attr("fsdecode")(py::bytes(bytes));
+}
+
+namespace {
+PyObject* readErrorType = nullptr;  // photoline._errors.ReadError, held for the life of the process
+}
+
+void raiseReadError(const std::string& message, const std::string& pathBytes) {
+  const py::object error = py::reinterpret_borrow<py::object>(readErrorType)(py::str(message), pathObject(pathBytes));
+  PyErr_SetObject(readErrorType, error.ptr());
+  throw py::error_already_set();
+}
+
+void bindErrors(py::module_& m) {
+  py::object type = py::module_::import("photoline._errors").attr("ReadError");
+  readErrorType = type.inc_ref().ptr();
+  m.attr("ReadError") = type;
 }
 
 }  // namespace photoline::python

@@ -55,8 +55,9 @@ struct Model {
   learned::LearnedModel model;
 };
 
-py::dict cutOut(const Model& self, const py::object& image) {
-  const cv::Mat photo = matFromArray(image, "image");
+py::dict cutOut(const Model& self, const py::object& image, const py::object& order) {
+  const Order imageOrder = orderOf(order);
+  const cv::Mat photo = matFromArray(image, "image", Depth::U8, imageOrder);
   learned::LearnedCutout cut;
   cv::Mat white, mask;
   {
@@ -67,7 +68,7 @@ py::dict cutOut(const Model& self, const py::object& image) {
   }
   py::object box = py::none();
   if (cut.found) box = py::make_tuple(cut.box.x, cut.box.y, cut.box.width, cut.box.height);
-  return py::dict("found"_a = cut.found, "alpha"_a = arrayFromMat(cut.alpha), "white"_a = arrayFromMat(white),
+  return py::dict("found"_a = cut.found, "alpha"_a = arrayFromMat(cut.alpha), "white"_a = arrayFromMat(white, imageOrder),
                   "mask"_a = arrayFromMat(mask), "box"_a = box, "reason"_a = cut.reason);
 }
 
@@ -137,7 +138,7 @@ void bindLearned(py::module_& m) {
            "it is missing, ValueError when it is not a mask network.")
       .def_property_readonly("name", [](const Model& self) { return self.model.recipe.name; })
       .def_property_readonly("path", [](const Model& self) { return pathObject(self.model.path); })
-      .def("cut_out", &cutOut, arg("image"),
+      .def("cut_out", &cutOut, arg("image"), py::kw_only(), arg("order") = py::none(),
            "Cut the product out of image (uint8, grey, BGR or BGRA). Returns {'found': bool, 'alpha': H x W\n"
            "uint8 (255 product), 'white': H x W x 3 the photo on white, 'mask': the network's own mask as\n"
            "uint8, 'box': (x, y, w, h) or None, 'reason': why nothing was found, or ''}.");

@@ -16,10 +16,26 @@ namespace py = pybind11;
 // The sample types an argument accepts.
 enum class Depth { U8, U8OrU16 };
 
-// An image argument as a matrix header over the array's own memory (no copy):
-// H x W (grey) or H x W x C with C in 1..4, C-contiguous, uint8 (or uint16
-// where the export takes it). TypeError / ValueError naming the argument otherwise.
-cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8);
+// The channel order of colour images: `order=None` (Unset) reads NumPy arrays
+// as B, G, R and other image objects (PIL's) as R, G, B; "bgr" and "rgb" say it
+// for every image of the call.
+enum class Order { Unset, Bgr, Rgb };
+
+// The `order` argument: None, "bgr" or "rgb" (TypeError / ValueError otherwise).
+Order orderOf(const py::handle& order);
+
+// An image argument as the B, G, R matrix the libraries take: H x W (grey) or
+// H x W x C with C in 1..4, uint8 (or uint16 where the export takes it); a
+// NumPy array or any object numpy.asarray takes through the array interface
+// (a PIL image). A C-contiguous B, G, R array is used without a copy (a header
+// over its memory); a strided view, another object or R, G, B channels are
+// copied. TypeError / ValueError naming the argument otherwise.
+cv::Mat matFromArray(const py::handle& object, const char* argument, Depth depth = Depth::U8,
+                     Order order = Order::Unset);
+
+// A matrix as a new NumPy array that owns it (no copy of the pixels); None for
+// an empty one. With Order::Rgb, colour channels come out as R, G, B (a copy).
+py::object arrayFromMat(const cv::Mat& image, Order order = Order::Unset);
 
 // An image's sample layout in words ("8-bit grey", "16-bit colour with alpha").
 std::string layoutOf(const cv::Mat& image);
@@ -37,9 +53,6 @@ auto onImage(const char* argument, const cv::Mat& image, const char* what, Body&
     throw py::value_error(std::string(argument) + ": " + layoutOf(image) + " images are not supported by " + what);
   }
 }
-
-// A matrix as a new NumPy array that owns it (no copy of the pixels); None for an empty one.
-py::object arrayFromMat(const cv::Mat& image);
 
 // A str, bytes or os.PathLike path as the bytes the file system sees (str is
 // encoded the way Python encodes file names, so undecodable bytes come back).
@@ -82,9 +95,16 @@ class Release {
   std::optional<Call> call_;
 };
 
+// photoline.ReadError (an OSError): a photo a single-photo call cannot read.
+// Raised with the message as its text and the path as its filename.
+[[noreturn]] void raiseReadError(const std::string& message, const std::string& pathBytes);
+void bindErrors(py::module_& m);
+
 void bindDiagnostics(py::module_& m);
 void bindExports(py::module_& m);
 void bindBatch(py::module_& m);
+void bindRules(py::module_& m);
+void bindPrepare(py::module_& m);
 void bindLearned(py::module_& m);
 #ifdef PHOTOLINE_HAS_LearnedLift
 // cutout(..., engine='learned'): the photo on white and its alpha in the folder.

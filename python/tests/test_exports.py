@@ -150,7 +150,6 @@ def test_cutout_studio_gives_the_cli_values_and_pictures(tmp_path):
     (np.zeros((10,), np.uint8), ValueError, "image must be H x W"),
     (np.zeros((2, 10, 10, 3), np.uint8), ValueError, "image must be H x W"),
     (np.zeros((10, 10, 5), np.uint8), ValueError, "1 to 4 channels"),
-    (np.zeros((10, 20, 3), np.uint8)[:, ::2], ValueError, "C-contiguous"),
     ([[1, 2], [3, 4]], TypeError, "image must be a numpy.ndarray"),
 ])
 def test_bad_images_are_python_errors_naming_the_argument(bad, error, words):

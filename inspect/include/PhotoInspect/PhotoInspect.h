@@ -278,5 +278,10 @@ PHOTOLINE_API Json watermarkJson(const cv::Mat& photo, const cv::Mat& mark, int 
 // The cut-out of one photo into outDir, a folder that exists:
 // {"result": 0, "results": [existing result files]}.
 PHOTOLINE_API Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool borderMode);
+// The studio cut-out of one photo into outDir, a folder that exists: studio_<name>
+// on white and studio_alpha_<stem>.png when a product is found, and
+// {"result": 0, "results", "engine": "studio", "found", "reason", "touchesEdge",
+// "quality", "backdrop", "product", "alpha"}. InputError when a file cannot be written.
+PHOTOLINE_API Json studioCutoutJson(Photo& photo, const std::string& outDir, bool keepShadow);
 
 }  // namespace photoline::inspect
