@@ -50,6 +50,19 @@ double parseFill(const std::string& text) {
   return fill;
 }
 
+// --engine learned: the model is found and loaded once before any photo, so a
+// batch never starts without it, and nothing is downloaded while it runs.
+#ifdef PHOTOLINE_HAS_LearnedLift
+void checkLearnedModel(const prepare::PrepareOptions& options) {
+  namespace learned = photoline::learned_cutout;
+  const std::string name = options.model.empty() ? learned::modelRecipes().front().name : options.model;
+  const learned::LearnedModel model = learned::loadModel(learned::findModel(name, options.modelFolder, options.recipe));
+  if (model.error != learned::ModelError::None) throw UsageError(model.message);
+}
+#else
+void checkLearnedModel(const prepare::PrepareOptions&) { throw UsageError("--engine learned: not built"); }
+#endif
+
 PrepareRun parseRun(const Args& args) {
   PrepareRun run;
   if (const auto name = args.value("profile")) {
@@ -95,19 +108,7 @@ PrepareRun parseRun(const Args& args) {
   run.options.recipe = args.value("recipe").value_or("");
   if (run.options.engine != "learned" && (args.value("model") || args.value("model-dir") || args.value("recipe")))
     throw UsageError("--model, --model-dir and --recipe choose the learned cut-out's network: give them with --engine learned");
-#ifdef PHOTOLINE_HAS_LearnedLift
-  // The model is found and loaded once before any photo: a batch never starts
-  // without it, and nothing is downloaded while it runs.
-  if (run.options.engine == "learned") {
-    namespace learned = photoline::learned_cutout;
-    const std::string name = run.options.model.empty() ? learned::modelRecipes().front().name : run.options.model;
-    const learned::LearnedModel model =
-        learned::loadModel(learned::findModel(name, run.options.modelFolder, run.options.recipe));
-    if (model.error != learned::ModelError::None) throw UsageError(model.message);
-  }
-#else
-  if (run.options.engine == "learned") throw UsageError("--engine learned: not built");
-#endif
+  if (run.options.engine == "learned") checkLearnedModel(run.options);
   return run;
 }
 

@@ -181,11 +181,7 @@ int runWatch(const Args& args) {
     }
     watch.prepare = p;
   }
-#ifdef PHOTOLINE_HAS_BatchReport
-  watch.report = args.flag("report");
-#else
-  if (args.flag("report")) throw UsageError("--report needs the report library, which this build lacks");
-#endif
+  watch.report = args.flag("report");  // the hot folder is built with the report library
   if (args.flag("verbose") && args.flag("quiet")) throw UsageError("--verbose and --quiet exclude each other");
   WatchScreen screen(args.value("log").value_or(""), args.flag("verbose"), args.flag("quiet"));
   watch.say = [&screen](const std::string& message) { screen.say(message); };
