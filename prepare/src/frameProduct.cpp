@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -55,6 +57,19 @@ cv::Mat frameProduct(const cv::Mat& source, const cv::Rect& box, int productSide
   scaled.copyTo(square(cv::Rect(x, y, scaled.cols, scaled.rows)));
   snapBackground(square);
   return square;
+}
+
+FrameSizes frameSizes(int longer, int size, double fill, bool upscale) {
+  FrameSizes sizes;
+  const int wanted = std::max(1, static_cast<int>(std::lround(fill * size)));
+  sizes.side = size;
+  sizes.productSide = wanted;
+  if (longer < wanted && !upscale) {
+    sizes.productSide = longer;
+    sizes.side = std::max(longer, static_cast<int>(std::lround(longer / fill)));
+    sizes.sizeMet = false;
+  }
+  return sizes;
 }
 
 }  // namespace photoline::prepare

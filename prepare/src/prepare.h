@@ -43,6 +43,21 @@ std::string profileName(const std::vector<unsigned char>& profile);
 // of the largest cluster (dust, stray marks a cut-out leaves at the edges).
 constexpr int kSpeckArea = 16;
 
+// 8-bit samples: 16-bit divided by 257, 8-bit as it is; empty for any other sample type.
+cv::Mat eightBit(const cv::Mat& image);
+// Three channels, B, G, R: grey spread, alpha laid on white; empty for two channels.
+cv::Mat onWhite(const cv::Mat& image);
+
+// The square and the product's longer side in it: the product's longer extent
+// fills `fill` of the side at full size when it is large enough, else it keeps
+// its own size (or is enlarged with upscale); sizeMet says which.
+struct FrameSizes {
+  int side = 0;
+  int productSide = 0;
+  bool sizeMet = true;
+};
+FrameSizes frameSizes(int longer, int size, double fill, bool upscale);
+
 // The picture with its specks made white.
 cv::Mat removeSpecks(const cv::Mat& onWhite);
 

@@ -76,16 +76,10 @@ PrepareResult classicListing(const cv::Mat& photo, const std::string& outPath, c
   if (box.x + box.width == source.cols) result.edgesTouched.push_back("right");
   if (box.y + box.height == source.rows) result.edgesTouched.push_back("bottom");
 
-  // The product's longer extent fills `fill` of the side: at full size when the
-  // product is large enough, else at its own size (or enlarged with upscale).
   const int longer = std::max(box.width, box.height);
-  const int wanted = std::max(1, static_cast<int>(std::lround(options.fill * options.size)));
-  int side = options.size, productSide = wanted;
-  if (longer < wanted && !options.upscale) {
-    productSide = longer;
-    side = std::max(longer, static_cast<int>(std::lround(longer / options.fill)));
-    result.sizeMet = false;
-  }
+  const FrameSizes sizes = frameSizes(longer, options.size, options.fill, options.upscale);
+  const int side = sizes.side, productSide = sizes.productSide;
+  if (!sizes.sizeMet) result.sizeMet = false;
   result.upscaled = productSide > longer;
   result.downscaled = productSide < longer;
   const cv::Mat square = frameProduct(source, box, productSide, side, scratchDir);
@@ -147,13 +141,9 @@ PrepareResult prepareListing(const std::string& photoPath, const std::string& ou
   result.productHeight = box.height;
 
   const int longer = std::max(box.width, box.height);
-  const int wanted = std::max(1, static_cast<int>(std::lround(options.fill * options.size)));
-  int side = options.size, productSide = wanted;
-  if (longer < wanted && !options.upscale) {
-    productSide = longer;
-    side = std::max(longer, static_cast<int>(std::lround(longer / options.fill)));
-    result.sizeMet = false;
-  }
+  const FrameSizes sizes = frameSizes(longer, options.size, options.fill, options.upscale);
+  const int side = sizes.side, productSide = sizes.productSide;
+  if (!sizes.sizeMet) result.sizeMet = false;
   result.upscaled = productSide > longer;
   result.downscaled = productSide < longer;
   const Framed framed = frameCutout(cut, box, productSide, side, scratch.path());

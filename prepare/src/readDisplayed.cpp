@@ -199,24 +199,6 @@ bool isSrgbProfile(const std::vector<unsigned char>& bytes) {
   return description.find(L"sRGB") != std::wstring::npos;
 }
 
-cv::Mat eightBit(const cv::Mat& image) {
-  if (image.depth() == CV_8U) return image;
-  if (image.depth() != CV_16U) return cv::Mat();
-  cv::Mat eight;
-  image.convertTo(eight, CV_8U, 1.0 / 257.0);
-  return eight;
-}
-
-cv::Mat onWhite(const cv::Mat& image) {
-  cv::Mat bgr;
-  switch (image.channels()) {
-    case 1: cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR); break;
-    case 3: bgr = image; break;
-    case 4: bgr = flattenAlpha(image); break;
-    default: return cv::Mat();
-  }
-  return bgr;
-}
 
 }  // namespace
 

@@ -9,16 +9,15 @@
 
 namespace photoline::prepare {
 
-cv::Mat readOnWhite(const std::string& path) {
-  cv::Mat image = readImageIsolated(path, cv::IMREAD_UNCHANGED);  // in a worker: a crash costs this photo
-  if (image.empty()) return image;
-  if (image.depth() == CV_16U) {
-    cv::Mat eight;
-    image.convertTo(eight, CV_8U, 1.0 / 257.0);
-    image = eight;
-  } else if (image.depth() != CV_8U) {
-    return cv::Mat();  // float and other sample types are no product photos
-  }
+cv::Mat eightBit(const cv::Mat& image) {
+  if (image.depth() == CV_8U) return image;
+  if (image.depth() != CV_16U) return cv::Mat();  // float and other sample types are no product photos
+  cv::Mat eight;
+  image.convertTo(eight, CV_8U, 1.0 / 257.0);
+  return eight;
+}
+
+cv::Mat onWhite(const cv::Mat& image) {
   cv::Mat bgr;
   switch (image.channels()) {
     case 1: cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR); break;
@@ -27,6 +26,13 @@ cv::Mat readOnWhite(const std::string& path) {
     default: return cv::Mat();
   }
   return bgr;
+}
+
+cv::Mat readOnWhite(const std::string& path) {
+  const cv::Mat image = readImageIsolated(path, cv::IMREAD_UNCHANGED);  // in a worker: a crash costs this photo
+  if (image.empty()) return image;
+  const cv::Mat eight = eightBit(image);
+  return eight.empty() ? eight : onWhite(eight);
 }
 
 namespace {
