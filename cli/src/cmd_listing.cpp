@@ -37,11 +37,17 @@ std::vector<OutputKey> listingKeys() {
         {"width", "integer", "from the photo's edge to the frame's inner side, pixels (0 when not found)"},
         {"colour", "object|null", "the frame's R, G, B (null when not found)", kRgb},
         {"sides", "integer", "how many sides carry it, 0..4"}}},
-      {"sharpness", "object", "the product's sharpness at a working scale of at most 2000 px",
+      {"sharpness", "object", "the product's sharpness at a working scale of at most 2400 px",
        {{"value", "number|null", "how much the product's strongest edges lose under a further 2 px blur, at up to "
                                   "2400 px: unblurred products measure about 2.5 and more, blurred ones less "
                                   "(marketplace-main asks for 2.4; null: nothing with an edge to judge)"},
-        {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"}}},
+        {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"},
+        {"edgeWidth", "number|null", "how wide the product's sharpest quarter of clean edges are, as the sigma in "
+                                     "pixels of a Gaussian blur that spreads a clean step as wide, at the photo's "
+                                     "size brought down to at most 2400 px (marketplace-main asks for at most "
+                                     "1.75; null: too few clean edges to judge)"},
+        {"edgeScale", "number|null", "factor the photo was reduced by for edgeWidth (1: not reduced)"},
+        {"edges", "integer", "clean edges read for edgeWidth"}}},
       {"overlays", "object", "text or logos laid over the picture: on the backdrop or running from it onto the product "
                              "(the product's own print is not looked at)",
        {{"found", "boolean|null", "true when overlaid text was read or a mark stands on the backdrop (null: not "

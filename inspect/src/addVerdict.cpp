@@ -9,6 +9,7 @@ void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options)
   const verdict::CheckOptions& o = profile.options;
   if (o.backgroundColorSet) options.backgroundColor = {o.backgroundColor[0], o.backgroundColor[1], o.backgroundColor[2]};
   options.backgroundTolerance = o.backgroundTolerance;
+  if (o.listingShadowSet) options.listingAllowShadow = o.listingAllowShadow;
 }
 
 bool addVerdict(Json& line, const verdict::Profile& profile) {

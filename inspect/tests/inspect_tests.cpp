@@ -2,6 +2,7 @@
 // shared by several keys of one photo, lines made elsewhere.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "PhotoInspect/PhotoInspect.h"
 #include "common/json.h"
@@ -125,3 +127,36 @@ TEST(InspectBatch, LinesFromElsewhereKeepOrderAndErrors) {
   EXPECT_EQ(order, photos);
   for (std::size_t i = 0; i < unreadable.size(); ++i) EXPECT_EQ(unreadable[i], i == 3 || i == 5) << i;
 }
+
+namespace {
+
+// A profile's listing options reach the listing measures: a box on white
+// with a soft shadow under it keeps the shadow out of the backdrop only where
+// the profile allows one.
+TEST(InspectListing, AProfileDecidesWhetherAContactShadowIsBackdrop) {
+  photoline::testkit::ScratchDir dir;
+  const cv::Rect box(400, 300, 800, 600);
+  cv::Mat shade(1200, 1600, CV_32F, cv::Scalar(0));
+  cv::ellipse(shade, {box.x + box.width / 2, box.br().y}, {box.width * 6 / 10, box.width / 12 + 2}, 0, 0, 360,
+              cv::Scalar(0.35), cv::FILLED);
+  cv::GaussianBlur(shade, shade, cv::Size(0, 0), box.width / 25.0 + 2);
+  cv::Mat level = (1 - shade) * 255, shot;
+  level.convertTo(level, CV_8U);
+  cv::cvtColor(level, shot, cv::COLOR_GRAY2BGR);
+  cv::rectangle(shot, box, cv::Scalar(60, 90, 180), cv::FILLED);
+  const std::string path = dir.file("shadow.png");
+  ASSERT_TRUE(cv::imwrite(path, shot));
+  const inspect::BatchCheck* listing = inspect::findCheck("listing");
+  ASSERT_NE(listing, nullptr);
+  auto shadowShare = [&](std::optional<bool> allow) {
+    inspect::Photo photo(path);
+    inspect::BatchOptions options;
+    options.listingAllowShadow = allow;
+    return inspect::checkOnPhoto(*listing, photo, options)["backdrop"]["shadow"].get<double>();
+  };
+  EXPECT_GT(shadowShare(std::nullopt), 0.005);
+  EXPECT_GT(shadowShare(true), 0.005);
+  EXPECT_EQ(shadowShare(false), 0);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@ BackdropFacts measureBackdrop(const cv::Mat& bgr, const ProductFacts& product, c
 std::string backdropSummary(const BackdropFacts& backdrop);
 FrameFacts measureFrame(const cv::Mat& bgr);
 SharpnessFacts measureSharpness(const cv::Mat& bgr, const ProductFacts& product);
+EdgeWidthFacts measureEdgeWidth(const cv::Mat& bgr, const ProductFacts& product);
 OverlayFacts measureOverlays(const cv::Mat& bgr, const ProductFacts& product, const ListingInput& input);
 ColourFacts measureColour(const ListingInput& input);
 DecodeFacts measureDecode(const ListingInput& input);

@@ -55,6 +55,10 @@ Json listingJson(const ListingFacts& f) {
   const SharpnessFacts& s = f.sharpness;
   line["sharpness"] = {{"value", s.measured ? Json(rounded(s.value, 0.01)) : Json()},
                        {"scale", s.measured ? Json(rounded(s.scale, 0.0001)) : Json()}};
+  const EdgeWidthFacts& e = f.edgeWidth;
+  line["sharpness"]["edgeWidth"] = e.measured ? Json(rounded(e.width, 0.01)) : Json();
+  line["sharpness"]["edgeScale"] = e.measured ? Json(rounded(e.scale, 0.0001)) : Json();
+  line["sharpness"]["edges"] = e.edges;
   const OverlayFacts& o = f.overlays;
   line["overlays"] = {{"found", o.measured ? Json(o.found) : Json()},
                       {"logo", o.measured ? Json(o.logo) : Json()},

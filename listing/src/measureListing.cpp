@@ -49,6 +49,7 @@ ListingFacts measureListing(const cv::Mat& image, const ListingInput& input) {
       facts.product = productInside(bgr, facts.frame, input);
       facts.backdrop = measureBackdrop(bgr, facts.product, facts.frame, input);
       facts.sharpness = measureSharpness(bgr, facts.product);
+      facts.edgeWidth = measureEdgeWidth(bgr, facts.product);
       facts.overlays = measureOverlays(bgr, facts.product, input);
     }
     facts.colour = measureColour(input);

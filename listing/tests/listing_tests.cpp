@@ -202,6 +202,36 @@ TEST(ListingSharpness, BlurFailsAndScaleDoesNotMatter) {
   EXPECT_FALSE(measure(cv::Mat(800, 800, CV_8UC3, cv::Scalar::all(255))).sharpness.measured);
 }
 
+// The edge width: a sharp product at 1000, 2000 and 3000 px (reduced from one
+// drawing, or enlarged from its 1000 px copy no more than that) is well under
+// the limit; blurs of σ 2 px and more at 2000 px are over it, on the drawn
+// product and on a smooth one whose only edges are its outline; JPEG does
+// not change the answer.
+TEST(ListingEdgeWidth, BlurOfTwoPixelsFailsAtEverySizeAndSharpPasses) {
+  const double limit = 1.8;
+  const cv::Mat drawn = photoline::testkit::drawProductShot({});  // 2000 x 1600
+  cv::Mat smooth(1600, 2000, CV_8UC3, cv::Scalar::all(255));
+  cv::ellipse(smooth, {1000, 800}, {520, 700}, 0, 0, 360, cv::Scalar(200, 200, 205), cv::FILLED, cv::LINE_AA);
+  for (const cv::Mat& sharp : {drawn, smooth}) {
+    cv::Mat small, large;
+    cv::resize(sharp, small, {1000, 800}, 0, 0, cv::INTER_AREA);
+    cv::resize(sharp, large, {3000, 2400}, 0, 0, cv::INTER_CUBIC);
+    for (const cv::Mat& photo : {small, sharp, large, roundTrip(sharp, ".jpg", 80)}) {
+      const EdgeWidthFacts e = measure(photo).edgeWidth;
+      ASSERT_TRUE(e.measured) << photo.cols;
+      EXPECT_LT(e.width, 0.6 * limit) << photo.cols;
+    }
+    for (double sigma : {2.0, 3.0, 6.0}) {
+      cv::Mat soft;
+      cv::GaussianBlur(sharp, soft, cv::Size(0, 0), sigma);
+      const EdgeWidthFacts e = measure(roundTrip(soft, ".jpg", 90)).edgeWidth;
+      ASSERT_TRUE(e.measured) << "sigma " << sigma;
+      EXPECT_GT(e.width, limit) << "sigma " << sigma;
+    }
+  }
+  EXPECT_FALSE(measure(cv::Mat(800, 800, CV_8UC3, cv::Scalar::all(255))).edgeWidth.measured);
+}
+
 TEST(ListingJson, EverySectionIsPresentAndUnmeasuredValuesAreNull) {
   const Json empty = listingJson(measureListing(cv::Mat(), ListingInput{}));
   for (const char* key : {"product", "backdrop", "frame", "sharpness", "overlays", "colour", "decode"})
@@ -210,6 +240,7 @@ TEST(ListingJson, EverySectionIsPresentAndUnmeasuredValuesAreNull) {
   EXPECT_TRUE(empty["product"]["fill"].is_null());
   EXPECT_TRUE(empty["backdrop"]["median"].is_null());
   EXPECT_TRUE(empty["sharpness"]["value"].is_null());
+  EXPECT_TRUE(empty["sharpness"]["edgeWidth"].is_null());
   // Alpha is laid on white; rounded values print short.
   cv::Mat rgba(600, 800, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   cv::rectangle(rgba, cv::Rect(200, 150, 400, 300), cv::Scalar(30, 60, 160, 255), cv::FILLED);

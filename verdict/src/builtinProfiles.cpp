@@ -12,6 +12,7 @@ const BuiltinProfile kBuiltins[] = {
   "name": "marketplace-main",
   "description": "Main image of a marketplace listing: the product alone on pure white, filling the frame, large, sharp, sRGB, JPEG or PNG.",
   "options": {"backgroundRate": {"color": [255, 255, 255], "tolerance": 0},
+              "listing": {"allowShadow": true},
               "prepare": {"size": 2000, "fill": 0.9}},
   "rules": [
     {"rule": "product found", "measure": "listing.product.found", "compare": "==", "limit": true,
@@ -26,8 +27,8 @@ const BuiltinProfile kBuiltins[] = {
      "reason": "The image must be at least 1000 pixels on its longest side so that buyers can zoom."},
     {"rule": "no border", "measure": "listing.frame.found", "compare": "==", "limit": false,
      "reason": "No border or frame around the picture."},
-    {"rule": "sharp focus", "measure": "listing.sharpness.value", "compare": ">=", "limit": 2.4,
-     "reason": "The product must be in sharp focus (sharpness {listing.sharpness.value}, at least 2.4).", "skipWhenAbsent": true},
+    {"rule": "sharp focus", "measure": "listing.sharpness.edgeWidth", "compare": "<=", "limit": 1.8,
+     "reason": "The product must be in sharp focus (its sharpest edges spread like a blur of {listing.sharpness.edgeWidth} px, at most 1.8).", "skipWhenAbsent": true},
     {"rule": "colour profile", "measure": "listing.colour.srgb", "compare": "==", "limit": true,
      "reason": "Colours are shown as sRGB: the image carries a profile that renders as sRGB (found: {listing.colour.kind}), or none.",
      "skipWhenAbsent": true},

@@ -55,7 +55,8 @@ const std::vector<MeasureSpec>& keyPathMeasures() {
           {"overlays.found", T::Bool}, {"colour.embedded", T::Bool}, {"colour.srgb", T::Bool},
           {"colour.kind", T::String}, {"colour.description", T::String}, {"decode.complete", T::Bool},
           {"decode.warning", T::String}, {"overlays.logo", T::Bool}, {"overlays.candidates", T::Number},
-          {"colour.deltaE", T::Number}}},
+          {"colour.deltaE", T::Number}, {"sharpness.edgeWidth", T::Number}, {"sharpness.edgeScale", T::Number},
+          {"sharpness.edges", T::Number}}},
         {"watermark", {{"result", T::Number}}},
         {"cutout", {{"result", T::Number}}},
     };

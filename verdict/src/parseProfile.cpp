@@ -39,7 +39,17 @@ int wholeNumber(const Json& v, int low, int high, const std::string& what) {
 CheckOptions readOptions(const Json& options) {
   CheckOptions result;
   if (!options.is_object()) fail("\"options\" must be an object");
-  onlyKeys(options, {"backgroundRate", "prepare"}, "options: ");
+  onlyKeys(options, {"backgroundRate", "listing", "prepare"}, "options: ");
+  if (const auto listing = options.find("listing"); listing != options.end()) {
+    const std::string where = "options.listing: ";
+    if (!listing->is_object()) fail(where + "must be an object");
+    onlyKeys(*listing, {"allowShadow"}, where);
+    if (const auto shadow = listing->find("allowShadow"); shadow != listing->end()) {
+      if (!shadow->is_boolean()) fail(where + "\"allowShadow\" must be true or false");
+      result.listingShadowSet = true;
+      result.listingAllowShadow = shadow->get<bool>();
+    }
+  }
   if (const auto rate = options.find("backgroundRate"); rate != options.end()) {
     const std::string where = "options.backgroundRate: ";
     if (!rate->is_object()) fail(where + "must be an object");

@@ -15,6 +15,7 @@ Json profileJson(const Profile& profile) {
     rate["tolerance"] = o.backgroundTolerance;
     options["backgroundRate"] = rate;
   }
+  if (o.listingShadowSet) options["listing"] = {{"allowShadow", o.listingAllowShadow}};
   if (o.prepareSize != 0 || o.prepareFill != 0 || o.prepareQuality != 0 || o.prepareUpscaleSet) {
     Json prepare = Json::object();
     if (o.prepareSize != 0) prepare["size"] = o.prepareSize;

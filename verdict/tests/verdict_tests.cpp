@@ -188,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{R"({"name": "p", "options": {"prepare": {"fill": 1.5}}, "rules": [1]})",
                    "options.prepare: \"fill\" must be a number above 0 and at most 1"},
         BadProfile{R"({"name": "p", "options": {"prepare": {"size": 0}}, "rules": [1]})",
-                   "options.prepare: \"size\" must be a whole number from 1 to 30000"}));
+                   "options.prepare: \"size\" must be a whole number from 1 to 30000"},
+        BadProfile{R"({"name": "p", "options": {"listing": {"allowShadow": 1}}, "rules": [1]})",
+                   "options.listing: \"allowShadow\" must be true or false"},
+        BadProfile{R"({"name": "p", "options": {"listing": {"shadow": true}}, "rules": [1]})",
+                   "options.listing: unknown key \"shadow\""}));
 
 TEST(Profiles, BuiltinsParseAndPrintBackTheSame) {
   const auto names = builtinProfileNames();
@@ -207,6 +211,15 @@ TEST(Profiles, BuiltinsParseAndPrintBackTheSame) {
   EXPECT_EQ(main.options.backgroundColor[0] + main.options.backgroundColor[1] + main.options.backgroundColor[2], 3 * 255);
   EXPECT_EQ(main.options.prepareSize, 2000);
   EXPECT_EQ(main.options.prepareFill, 0.9);
+  // marketplace-main accepts a natural contact shadow; a profile can refuse it.
+  EXPECT_TRUE(main.options.listingShadowSet);
+  EXPECT_TRUE(main.options.listingAllowShadow);
+  const ProfileLoad strict = parseProfile(
+      R"({"name": "p", "options": {"listing": {"allowShadow": false}}, "rules": [{"rule": "ok", "measure": "focus.grade", "compare": ">=", "limit": 1, "reason": "r"}]})",
+      "strict.json");
+  ASSERT_TRUE(strict.ok) << strict.error;
+  EXPECT_FALSE(strict.profile.options.listingAllowShadow);
+  EXPECT_EQ(profileJson(strict.profile)["options"], (Json{{"listing", {{"allowShadow", false}}}}));
 }
 
 TEST(Profiles, LoadsAFileAndNamesOneThatIsMissing) {

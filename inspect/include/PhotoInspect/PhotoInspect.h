@@ -145,6 +145,9 @@ struct BatchOptions {
   // (R, G, B) with this per-channel tolerance.
   std::optional<std::array<int, 3>> backgroundColor;
   int backgroundTolerance = 0;
+  // Set by a rule profile: whether the listing measures leave a soft contact
+  // shadow out of the backdrop (unset: allowed).
+  std::optional<bool> listingAllowShadow;
 };
 
 // The decoded form a check reads: the batch decodes each form once per photo
@@ -259,6 +262,8 @@ PHOTOLINE_API Json gradeJson(Photo& photo);
 PHOTOLINE_API Json focusJson(Photo& photo);
 PHOTOLINE_API Json borderJson(Photo& photo);
 PHOTOLINE_API Json listingJson(Photo& photo);
+// The same with the batch's options (a profile's listing options).
+PHOTOLINE_API Json listingJson(Photo& photo, const BatchOptions& options);
 PHOTOLINE_API Json exposureJson(Photo& photo);
 // The score of one photo; the surround mask goes to *mask when asked for.
 PHOTOLINE_API Json plainBackgroundJson(const cv::Mat& image, const std::string& path, cv::Mat* mask);

@@ -64,6 +64,15 @@ struct SharpnessFacts {
   double scale = 0;          // factor the photo was resized by to reach the working scale
 };
 
+// How wide the product's sharpest edges are, at the photo's own size (at
+// most 2400 px on its long side).
+struct EdgeWidthFacts {
+  bool measured = false;     // false: too few clean edges to judge
+  double width = 0;          // the σ, working pixels, of a Gaussian blur that spreads a clean step as wide
+  double scale = 0;          // factor the photo was reduced by to the working scale
+  int edges = 0;             // clean edges read
+};
+
 // Text or logos laid over the picture.
 struct OverlayFacts {
   bool measured = false;
@@ -96,6 +105,7 @@ struct ListingFacts {
   BackdropFacts backdrop;
   FrameFacts frame;
   SharpnessFacts sharpness;
+  EdgeWidthFacts edgeWidth;
   OverlayFacts overlays;
   ColourFacts colour;
   DecodeFacts decode;

@@ -648,7 +648,8 @@ int main(int argc, char** argv) {
     const double tagDraw = rng.uniform(0, 1);
     const bool foreign = !clean && tagDraw < 0.1;
     const bool tagged = (ext == "jpg" || ext == "png") && (foreign || tagDraw > 0.75);
-    const bool truncated = !clean && !otherFormat && rng.chance(0.05);
+    // (A cut PNG does not decode at all: only JPEGs are cut.)
+    const bool truncated = !clean && ext == "jpg" && rng.chance(0.07);
     char name[64];
     std::snprintf(name, sizeof name, "shot_%u_%04d.%s", seed, n, ext.c_str());
     std::vector<int> params;

@@ -43,6 +43,10 @@ struct CheckOptions {
   int prepareQuality = 0;     // JPEG quality
   bool prepareUpscaleSet = false;  // the profile says whether to enlarge a product too small for the size
   bool prepareUpscale = false;     // ... and this is what it says
+  // The listing measures: whether a soft contact shadow under the product is
+  // left out of the backdrop (unset: the measures' own default, allowed).
+  bool listingShadowSet = false;
+  bool listingAllowShadow = true;
 };
 
 struct Profile {
