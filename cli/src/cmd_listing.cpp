@@ -42,10 +42,10 @@ std::vector<OutputKey> listingKeys() {
                                   "2400 px: unblurred products measure about 2.5 and more, blurred ones less "
                                   "(marketplace-main asks for 2.4; null: nothing with an edge to judge)"},
         {"scale", "number|null", "factor the photo was reduced by to the working scale (1: not reduced)"},
-        {"edgeWidth", "number|null", "how wide the product's sharpest quarter of clean edges are, as the sigma in "
+        {"edgeWidth", "number|null", "how wide the sharpest tenth of the product's clean edges are, as the sigma in "
                                      "pixels of a Gaussian blur that spreads a clean step as wide, at the photo's "
                                      "size brought down to at most 2400 px (marketplace-main asks for at most "
-                                     "1.75; null: too few clean edges to judge)"},
+                                     "1.5; null: too few clean edges to judge)"},
         {"edgeScale", "number|null", "factor the photo was reduced by for edgeWidth (1: not reduced)"},
         {"edges", "integer", "clean edges read for edgeWidth"}}},
       {"overlays", "object", "text or logos laid over the picture: on the backdrop or running from it onto the product "

@@ -4,7 +4,7 @@
 // step that wide (a step blurred with σ climbs 10..90 % over 2.56 σ). The
 // width does not depend on the edge's contrast, on the surface's texture or on
 // how many edges there are; a product in focus somewhere is in focus, so the
-// sharpest quarter of its edges decides. Read at the photo's own size, brought
+// sharpest tenth of its edges decides. Read at the photo's own size, brought
 // down to at most 2400 px on its long side (never enlarged: enlarging would
 // widen every edge).
 #include <algorithm>
@@ -28,7 +28,7 @@ constexpr int kReach = 9;               // pixels read on each side of an edge
 constexpr double kStepAt = 0.5;         // ... every half pixel
 constexpr int kMostEdges = 6000;        // edges read, spread evenly over the candidates
 constexpr int kLeastEdges = 12;         // fewer isolated edges: nothing to judge
-constexpr double kSharpest = 0.25;      // the value: the width that the sharpest quarter of the edges reach
+constexpr double kSharpest = 0.1;       // the value: the width that the sharpest tenth of the edges reach
 constexpr double kClimb = 2.5631;       // 10..90 % of a Gaussian step, in σ
 
 // Bilinear sample of a float picture; false outside it.

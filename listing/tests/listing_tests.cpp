@@ -208,7 +208,7 @@ TEST(ListingSharpness, BlurFailsAndScaleDoesNotMatter) {
 // product and on a smooth one whose only edges are its outline; JPEG does
 // not change the answer.
 TEST(ListingEdgeWidth, BlurOfTwoPixelsFailsAtEverySizeAndSharpPasses) {
-  const double limit = 1.8;
+  const double limit = 1.5;
   const cv::Mat drawn = photoline::testkit::drawProductShot({});  // 2000 x 1600
   cv::Mat smooth(1600, 2000, CV_8UC3, cv::Scalar::all(255));
   cv::ellipse(smooth, {1000, 800}, {520, 700}, 0, 0, 360, cv::Scalar(200, 200, 205), cv::FILLED, cv::LINE_AA);
