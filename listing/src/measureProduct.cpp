@@ -31,6 +31,9 @@ constexpr double kShadeHue = 0.06;      // a shadow keeps the backdrop's hue wit
 constexpr double kSmoothing = 0.6;      // blur of the working copy against grain, working pixels
 constexpr double kLeastCut = 0.004;     // share of the photo's outline a cut product covers at least      // a backdrop noisier than this is no backdrop (a wallpaper, a scene)
 
+
+constexpr double kLeastRun = 0.1;       // share of a side a faint cut product's mask runs along
+
 struct Fit {
   cv::Mat model;      // CV_32FC3, working size
   double noise = 0;   // robust spread of the ring around the model, levels
@@ -334,8 +337,47 @@ ProductFacts measureProduct(const cv::Mat& bgr, const ListingInput& input) {
     visit(0, y);
     visit(bgr.cols - 1, y);
   }
-  (void)inverse;
   facts.touchesEdge = touching > std::max(3.0, kLeastCut * outline);
+  // A faint product (a white bottle on white, glass) may depart too little
+  // to be seen pixel by pixel at the edge: it is cut where its mask runs
+  // along a good span of one side and the photo's outermost line steps
+  // sharply at both ends of that span (its outline crossing the edge; a
+  // shadow reaching the edge fades out instead).
+  auto hardStep = [&](int fx, int fy, bool alongRow) {
+    const int reach = static_cast<int>(std::ceil(2 / scale)) + 3;
+    const int length = alongRow ? bgr.cols : bgr.rows;
+    const int at = alongRow ? fx : fy;
+    for (int k = std::max(2, at - reach); k <= std::min(length - 3, at + reach); ++k) {
+      const cv::Vec3b a = alongRow ? bgr.at<cv::Vec3b>(fy, k - 2) : bgr.at<cv::Vec3b>(k - 2, fx);
+      const cv::Vec3b b = alongRow ? bgr.at<cv::Vec3b>(fy, k + 2) : bgr.at<cv::Vec3b>(k + 2, fx);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) >= kLeastEdge) return true;
+    }
+    return false;
+  };
+  for (int side = 0; side < 4 && !facts.touchesEdge; ++side) {
+    const bool alongRow = side < 2;
+    const cv::Mat line = alongRow ? product.row(side == 0 ? 0 : h - 1) : product.col(side == 2 ? 0 : w - 1);
+    const int length = static_cast<int>(line.total());
+    const int fixed = side == 0 || side == 2 ? 0 : (alongRow ? bgr.rows - 1 : bgr.cols - 1);
+    for (int i = 0; i < length && !facts.touchesEdge;) {
+      if (!line.at<uchar>(i)) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j < length && line.at<uchar>(j)) ++j;
+      if (j - i >= kLeastRun * length) {
+        // The run's ends in photo pixels (one that reaches a corner is not
+        // held: a wide shadow runs off the photo's sides).
+        const int from = static_cast<int>(i * inverse), to = std::min(static_cast<int>(j * inverse), (alongRow ? bgr.cols : bgr.rows) - 1);
+        const bool first = i > 0 && (alongRow ? hardStep(from, fixed, true) : hardStep(fixed, from, false));
+        const bool last = j < length && (alongRow ? hardStep(to, fixed, true) : hardStep(fixed, to, false));
+        facts.touchesEdge = first && last;
+      }
+      i = j;
+    }
+  }
 
   facts.found = true;
   facts.source = "backdrop";

@@ -93,6 +93,29 @@ TEST(ListingProduct, CutByAnEdgeOrNotThereAtAll) {
   EXPECT_TRUE(measure(shot(size, 255, 0, {1000, 200, 900, 700})).product.touchesEdge);
   // A product a little way from the edge is whole.
   EXPECT_FALSE(measure(shot(size, 255, 0, {20, 200, 900, 700})).product.touchesEdge);
+  // A white bottle on white departs from the backdrop at the edge only where
+  // its outline crosses it; whole, or a box whose wide shadow runs off the
+  // photo's sides, it is not cut.
+  auto whiteBottle = [&](int shift, int shadowWidth) {
+    cv::Mat photo(size, CV_8UC3, cv::Scalar::all(255));
+    if (shadowWidth > 0) {
+      cv::Mat shade(size, CV_32F, cv::Scalar(0));
+      cv::ellipse(shade, {800, 1180}, {shadowWidth, 60}, 0, 0, 360, cv::Scalar(0.4), cv::FILLED);
+      cv::GaussianBlur(shade, shade, cv::Size(0, 0), 30);
+      cv::Mat level = (1 - shade) * 255;
+      level.convertTo(level, CV_8U);
+      cv::cvtColor(level, photo, cv::COLOR_GRAY2BGR);
+    }
+    std::vector<cv::Point> body{{740, 100}, {860, 100}, {860, 250}, {1000, 330}, {1000, 1100}, {600, 1100}, {600, 330}, {740, 250}};
+    for (cv::Point& p : body) p.x += shift;
+    cv::fillPoly(photo, std::vector<std::vector<cv::Point>>{body}, cv::Scalar::all(240), cv::LINE_AA);
+    cv::polylines(photo, std::vector<std::vector<cv::Point>>{body}, true, cv::Scalar::all(205), 3, cv::LINE_AA);
+    cv::rectangle(photo, cv::Rect(740 + shift, 100, 120, 60), cv::Scalar(40, 120, 200), cv::FILLED);
+    return measure(roundTrip(photo, ".jpg", 90)).product;
+  };
+  EXPECT_TRUE(whiteBottle(650, 0).touchesEdge) << "cut by the right edge";
+  EXPECT_FALSE(whiteBottle(0, 0).touchesEdge);
+  EXPECT_FALSE(whiteBottle(0, 1000).touchesEdge) << "the shadow runs off both sides";
   EXPECT_FALSE(measure(cv::Mat(size, CV_8UC3, cv::Scalar::all(255))).product.found);
   // A wallpaper: no plain backdrop for a product to stand out from.
   cv::Mat wallpaper(size, CV_8UC3, cv::Scalar::all(255));
