@@ -635,7 +635,9 @@ int main(int argc, char** argv) {
       const double sigma = rng.uniform(2, 6);
       cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), sigma);
       kind["blur"] = std::round(sigma * 100) / 100;
-      fails.push_back("sharp focus");
+      // (With no product there is nothing to be in focus.)
+      if (noProduct) unknown.push_back("sharp focus");
+      else fails.push_back("sharp focus");
     }
     if (small) fails.push_back("longest side");
     cv::Mat photo;
