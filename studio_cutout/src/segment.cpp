@@ -23,6 +23,47 @@ double quantile(const cv::Mat& values, const cv::Mat& mask, double q) {
   return v[k];
 }
 
+// Parts of the product made of nothing but edges that depart by their step
+// alone and close nothing off: the seams of the backdrop itself (8-bit
+// banding of a smooth gradient, compression block borders), backdrop.
+void dropSeams(const cv::Mat& ribbon, cv::Mat& product, cv::Mat& backdrop) {
+  cv::Mat labels, stats, centres;
+  const int n = cv::connectedComponentsWithStats(product, labels, stats, centres, 8, CV_32S);
+  if (n <= 1) return;
+  std::vector<int> onRibbon(static_cast<std::size_t>(n), 0);
+  for (int y = 0; y < product.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uchar* r = ribbon.ptr<uchar>(y);
+    for (int x = 0; x < product.cols; ++x)
+      if (r[x]) ++onRibbon[static_cast<std::size_t>(l[x])];
+  }
+  // What each part closes off: the backdrop not reachable from outside its box.
+  std::vector<uchar> seam(static_cast<std::size_t>(n), 0);
+  bool any = false;
+  for (int i = 1; i < n; ++i) {
+    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+    if (onRibbon[static_cast<std::size_t>(i)] < 0.9 * area) continue;
+    const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                       stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    cv::Mat part = labels(box) == i, framed;
+    cv::copyMakeBorder(part, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::floodFill(framed, cv::Point(0, 0), cv::Scalar(128));
+    const int enclosed = cv::countNonZero(framed == 0);
+    if (enclosed < 0.5 * area) any = seam[static_cast<std::size_t>(i)] = 255;
+  }
+  if (!any) return;
+  for (int y = 0; y < product.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uchar* p = product.ptr<uchar>(y);
+    uchar* b = backdrop.ptr<uchar>(y);
+    for (int x = 0; x < product.cols; ++x)
+      if (seam[static_cast<std::size_t>(l[x])]) {
+        p[x] = 0;
+        b[x] = 255;
+      }
+  }
+}
+
 }  // namespace
 
 Segmentation segment(const cv::Mat& lab) {
@@ -69,6 +110,7 @@ Segmentation segment(const cv::Mat& lab) {
   cv::dilate(sharp, barrier, cv::Mat());
   seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, seg.tolerance);
   seg.product = ~(seg.backdrop | seg.shadow);
+  dropSeams(seg.product & edges & (seg.departure < seg.tolerance), seg.product, seg.backdrop);
   // A halo of compression noise and colour bleeding round the product: as
   // light as the backdrop, a little off in colour, without a sharp edge.
   // It sits next to a strongly departing product and departs far less.

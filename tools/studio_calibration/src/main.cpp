@@ -86,6 +86,23 @@ int main(int argc, char** argv) {
                 cut.backdrop[1], cut.backdrop[2], ms, cut.reason.c_str());
     return 0;
   }
+  if (argc >= 4 && std::strcmp(argv[1], "diff") == 0) {
+    // The shot beside its cut-out's faults: lost product red, kept backdrop blue.
+    const auto shot = studio_calibration::composeShot(static_cast<unsigned>(std::atoi(argv[2])),
+                                                      argc >= 5 && argv[4][0] != '-' ? argv[4] : kDefaultImages);
+    const auto cut = studio_cutout::cutOutStudio(shot.photo);
+    cv::Mat faults = shot.photo * 0.5 + cv::Scalar::all(64);
+    const cv::Mat mine = cut.alpha >= 128, truth = shot.truth >= 128;
+    faults.setTo(cv::Scalar(0, 0, 255), truth & ~mine);
+    faults.setTo(cv::Scalar(255, 0, 0), mine & ~truth);
+    cv::Mat both;
+    cv::hconcat(shot.photo, faults, both);
+    cv::imwrite(argv[3], both);
+    std::printf("%s on %s: IoU %.4f, lost %d, kept %d\n", shot.product.c_str(), shot.backdrop.c_str(),
+                studio_calibration::maskIoU(cut.alpha, shot.truth), cv::countNonZero(truth & ~mine),
+                cv::countNonZero(mine & ~truth));
+    return 0;
+  }
   if (argc >= 4 && std::strcmp(argv[1], "score") == 0) {
     const unsigned first = static_cast<unsigned>(std::atoi(argv[2]));
     const int count = std::atoi(argv[3]);
