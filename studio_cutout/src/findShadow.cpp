@@ -9,7 +9,7 @@
 namespace photoline::studio_cutout {
 
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   const cv::Mat& edges, double tolerance) {
+                   const cv::Mat& edges, const cv::Mat& ramp, double tolerance) {
   // A shadow is smooth: no pixel departs much from its blurred surroundings.
   cv::Mat blurred;
   cv::GaussianBlur(lab, blurred, cv::Size(0, 0), 2.5);
@@ -41,7 +41,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
       const float da = p[x][1] - k * m[x][1], db = p[x][2] - k * m[x][2];
       if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.3 * dl)) continue;
       const cv::Vec3f e = p[x] - b[x];
-      if (std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
+      if (!ramp.at<uchar>(y, x) && std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
       c[x] = 255;
     }
   }

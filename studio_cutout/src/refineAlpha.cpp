@@ -65,8 +65,25 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   // Also the backdrop's colour between strongly departing thin parts
   // (bristles, hair, a stem's fork), where the widened edges closed the gaps;
   // not inside a glass's faint outline.
-  const cv::Mat band = (grown & ~shrunk) | (seg.product & seg.edges & (seg.departure < seg.tolerance) &
-                                            (contrast >= 8 * seg.tolerance));
+  // Where edges fill the product (a fan of bristles, hair), every one of
+  // them; next to a face of the product that no edge crosses (a glass's
+  // faint inside), only those of the backdrop's colour beside a strong part.
+  cv::Mat faces = seg.product & ~seg.edges;
+  {
+    cv::Mat labels, stats, centres;
+    const int n = cv::connectedComponentsWithStats(faces, labels, stats, centres, 8, CV_32S);
+    std::vector<uchar> wide(static_cast<std::size_t>(n), 0);
+    for (int i = 1; i < n; ++i) wide[static_cast<std::size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= 30 ? 255 : 0;
+    for (int y = 0; y < faces.rows; ++y) {
+      const int* l = labels.ptr<int>(y);
+      uchar* f = faces.ptr<uchar>(y);
+      for (int x = 0; x < faces.cols; ++x) f[x] = wide[static_cast<std::size_t>(l[x])];
+    }
+  }
+  cv::dilate(faces, faces, cv::Mat(), cv::Point(-1, -1), 3);
+  const cv::Mat band = (grown & ~shrunk) |
+                       (seg.product & seg.edges & ~faces & (contrast >= 3 * seg.tolerance)) |
+                       (seg.product & seg.edges & (seg.departure < seg.tolerance) & (contrast >= 8 * seg.tolerance));
 
   // Next to the shadow, a pixel of the shadow's own kind is shadow.
   cv::Mat nearShadow;

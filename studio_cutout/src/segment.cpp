@@ -105,10 +105,15 @@ Segmentation segment(const cv::Mat& lab) {
 
   // The shadow grows from the backdrop, the enclosed backdrop goes.
   // The shadow's own slope is gentle next to a product's outline.
-  const cv::Mat sharp = grad >= std::max(3.0 * seg.edgeLimit, 4.0);
+  // A step is sharp where blurring flattens it (an outline, a thin part);
+  // a shadow's rim is a ramp that keeps most of its slope.
+  cv::Mat soft;
+  cv::GaussianBlur(lab, soft, cv::Size(0, 0), 2.0);
+  const cv::Mat ramp = grad < 1.5 * gradient(soft);
+  const cv::Mat sharp = (grad >= std::max(3.0 * seg.edgeLimit, 4.0)) & ~ramp;
   cv::Mat barrier;
   cv::dilate(sharp, barrier, cv::Mat());
-  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, seg.tolerance);
+  seg.shadow = findShadow(lab, seg.model, seg.backdrop, ~seg.backdrop & ~barrier, barrier & ~seg.backdrop, ramp, seg.tolerance);
   seg.product = ~(seg.backdrop | seg.shadow);
   dropSeams(seg.product & edges & (seg.departure < seg.tolerance), seg.product, seg.backdrop);
   // A halo of compression noise and colour bleeding round the product: as
@@ -139,7 +144,7 @@ Segmentation segment(const cv::Mat& lab) {
   seg.product &= ~peeled;
   removeEnclosedBackdrop(lab, seg.model, passable, edges, seg.tolerance, seg.noise, seg.product, seg.backdrop);
   // The shadow seen through a handle or a ring, grown from the backdrop found inside.
-  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, seg.tolerance);
+  const cv::Mat inner = findShadow(lab, seg.model, seg.backdrop, seg.product & ~barrier, seg.product & barrier, ramp, seg.tolerance);
   seg.shadow |= inner;
   seg.product &= ~inner;
   const cv::Mat innerHalo = growFrom(seg.backdrop | seg.shadow, halo & seg.product, 12);
