@@ -9,7 +9,7 @@
 namespace photoline::studio_cutout {
 
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   const cv::Mat& edges, const cv::Mat& ramp, double tolerance) {
+                   const cv::Mat& edges, const cv::Mat& ramp, const cv::Mat& faint, double tolerance) {
   // A shadow is smooth: no pixel departs much from its blurred surroundings.
   cv::Mat blurred;
   cv::GaussianBlur(lab, blurred, cv::Size(0, 0), 2.5);
@@ -35,7 +35,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
     for (int x = 0; x < lab.cols; ++x) {
       if (!r[x] && !g[x]) continue;
       const float dl = m[x][0] - p[x][0];  // how much darker
-      if (dl <= 0.3 * tolerance || p[x][0] < 0.5f * m[x][0]) continue;
+      if (dl <= (faint.at<uchar>(y, x) ? 0.0 : 0.3 * tolerance) || p[x][0] < 0.5f * m[x][0]) continue;
       // Of the backdrop's hue: a darker backdrop keeps its a, b in proportion.
       const float k = p[x][0] / std::max(1.0f, m[x][0]);
       const float da = p[x][1] - k * m[x][1], db = p[x][2] - k * m[x][2];
@@ -98,10 +98,12 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   cv::Mat labels;
   const int n = cv::connectedComponents(shadow, labels, 8, CV_32S);
   std::vector<int> size(static_cast<std::size_t>(n), 0), overflow(static_cast<std::size_t>(n), 0);
+  std::vector<int> core(static_cast<std::size_t>(n), 0);  // without the faint outskirts
   for (int y = 0; y < lab.rows; ++y)
     for (int x = 0; x < lab.cols; ++x) {
       const int l = labels.at<int>(y, x);
       if (l) ++size[static_cast<std::size_t>(l)];
+      if (l && !faint.at<uchar>(y, x)) ++core[static_cast<std::size_t>(l)];
     }
   for (const cv::Point& p : front)
     for (int dy = -1; dy <= 1; ++dy)
@@ -116,7 +118,7 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   std::vector<uchar> keep(static_cast<std::size_t>(n), 0);
   for (int i = 1; i < n; ++i) {
     keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100) &&
-                                        size[static_cast<std::size_t>(i)] <= 0.5 * rest;
+                                        core[static_cast<std::size_t>(i)] <= 0.5 * rest;
     if (std::getenv("STUDIO_DEBUG") && size[static_cast<std::size_t>(i)] > 100)
       std::fprintf(stderr, "shadow %d: %d px, overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)],
                    overflow[static_cast<std::size_t>(i)], reach);
