@@ -95,8 +95,8 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   }
   // A shadow ends by itself; one whose growth was cut at the limit ran on
   // into a product of its hue, and is part of that product.
-  cv::Mat labels;
-  const int n = cv::connectedComponents(shadow, labels, 8, CV_32S);
+  cv::Mat labels, boxes, middles;
+  const int n = cv::connectedComponentsWithStats(shadow, labels, boxes, middles, 8, CV_32S);
   std::vector<int> size(static_cast<std::size_t>(n), 0), overflow(static_cast<std::size_t>(n), 0);
   std::vector<int> core(static_cast<std::size_t>(n), 0);  // without the faint outskirts
   for (int y = 0; y < lab.rows; ++y)
@@ -113,14 +113,17 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
         if (candidate.at<uchar>(yy, xx) && depth.at<int>(yy, xx) < 0) ++overflow[static_cast<std::size_t>(labels.at<int>(p))];
       }
   // A "shadow" as large as the rest of what departs is a product of the
-  // backdrop's hue (a white bottle's lower half), not its shadow.
+  // backdrop's hue (a white bottle's lower half), not its shadow, unless it
+  // lies flat as a shadow does (a small product's wide shadow).
   const double rest = static_cast<double>(cv::countNonZero(~backdrop & ~shadow));
   std::vector<uchar> keep(static_cast<std::size_t>(n), 0);
   for (int i = 1; i < n; ++i) {
     keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100) &&
-                                        core[static_cast<std::size_t>(i)] <= 0.5 * rest;
+                                        (core[static_cast<std::size_t>(i)] <= 0.5 * rest ||
+                                         (boxes.at<int>(i, cv::CC_STAT_HEIGHT) <= 0.35 * boxes.at<int>(i, cv::CC_STAT_WIDTH) &&
+                                          core[static_cast<std::size_t>(i)] <= 1.5 * rest));
     if (std::getenv("STUDIO_DEBUG") && size[static_cast<std::size_t>(i)] > 100)
-      std::fprintf(stderr, "shadow %d: %d px, overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)],
+      std::fprintf(stderr, "shadow %d: %d px (core %d, rest %.0f), overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)], core[static_cast<std::size_t>(i)], rest,
                    overflow[static_cast<std::size_t>(i)], reach);
   }
   for (int y = 0; y < lab.rows; ++y)
