@@ -121,7 +121,10 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
     keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100) &&
                                         (core[static_cast<std::size_t>(i)] <= 0.5 * rest ||
                                          (boxes.at<int>(i, cv::CC_STAT_HEIGHT) <= 0.35 * boxes.at<int>(i, cv::CC_STAT_WIDTH) &&
-                                          core[static_cast<std::size_t>(i)] <= 1.5 * rest));
+                                          core[static_cast<std::size_t>(i)] <= 1.5 * rest)) &&
+                                        // and a large one lies flat: a tall one is a product's pale lower part
+                                        (core[static_cast<std::size_t>(i)] <= 0.1 * rest ||
+                                         boxes.at<int>(i, cv::CC_STAT_HEIGHT) <= 0.6 * boxes.at<int>(i, cv::CC_STAT_WIDTH));
     if (std::getenv("STUDIO_DEBUG") && size[static_cast<std::size_t>(i)] > 100)
       std::fprintf(stderr, "shadow %d: %d px (core %d, rest %.0f), overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)], core[static_cast<std::size_t>(i)], rest,
                    overflow[static_cast<std::size_t>(i)], reach);
