@@ -4,36 +4,94 @@
     import photoline.dask
     batch = photoline.dask.check(paths, Client("tcp://scheduler:8786"))
     batch.to_jsonl("out.jsonl")         # the same bytes as `photoline check PATHS > out.jsonl`
+    made = photoline.dask.prepare(paths, "listing/", client, profile="marketplace-main")
+    for line in made.results(): ...    # the files `photoline prepare -o listing/ PATHS` writes
 
 Every worker reads the photos itself, so the paths must name the same files on
 every machine (a shared folder: NFS, a bucket mounted with a FUSE filesystem, or
 a copy at the same place); cut-outs (``cutout_dir``) go to a folder the workers
 share. Each task checks a small group of photos in a worker process, which
-loads the photoline module once. A worker that dies mid-batch loses no photo:
+loads the photoline module once and keeps the options of the batch set up
+(the profile parsed, the watermark decoded) from one task to the next. A worker that dies mid-batch loses no photo:
 the scheduler runs its tasks again on another worker. A photo that cannot be
 read or checked gives its error line, as in the CLI.
 
 From the shell:
 
     python3 -m photoline.dask --scheduler tcp://scheduler:8786 [--profile NAME|FILE]
-        [--mark WATERMARK] [--cutout OUTDIR] [--group N] PHOTO|FOLDER... > out.jsonl
+        [--mark WATERMARK] [--cutout OUTDIR] [--group N] [-r] [--files-from LIST [-0]]
+        [--report DIR] [-q] PHOTO|FOLDER... > out.jsonl
 """
 import argparse
 import json
 import os
 import sys
+import time
 
-__all__ = ["check", "CheckBatch", "main"]
+__all__ = ["check", "CheckBatch", "prepare", "PrepareBatch", "main"]
+
+# In each worker process: the set-up checks of the batch it last worked for.
+_checkers = {}
+
+
+def _checker(options):
+    import photoline  # loaded once per worker process
+    key = tuple(sorted(options.items()))
+    checker = _checkers.get(key)
+    if checker is None:
+        _checkers.clear()  # one batch's set-up at a time
+        checker = _checkers[key] = photoline._Checker(**options)
+    return checker
 
 
 def _check_group(items, options):
     """Check (index, path) pairs in one worker; the JSON lines in order."""
+    checker = _checker(options)
+    lines = []
+    # The photos of a group are consecutive in the batch, but a group tried
+    # again photo by photo is one pair: each run of positions goes at once.
+    start = 0
+    for i in range(1, len(items) + 1):
+        if i == len(items) or items[i][0] != items[i - 1][0] + 1:
+            lines += checker.lines([path for _, path in items[start:i]], items[start][0])
+            start = i
+    return lines
+
+
+def _json_text(value):
+    """JSON text as the C++ batch writes it: bytes of a name that are no UTF-8 as \\udcXY."""
+    text = json.dumps(value, ensure_ascii=False)
+    return "".join(f"\\u{ord(c):04x}" if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
+
+
+def _prepare_one(photoline, path, output, options):
+    """One photo's prepare line, as `photoline prepare -o` gives it without its sentences."""
+    options = dict(options)
+    mask = options.pop("mask", None)
+    if mask is not None:
+        options["mask"] = photoline._mask_for(path, mask)
+        if not options["mask"]:
+            return {"path": path, "error": f"no mask for {os.path.basename(path)} in {mask}", "refused": True}
+    try:
+        os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
+        return photoline.prepare(path, output, **options)
+    except photoline.ReadError as e:
+        return {"path": path, "error": str(e)}
+    except Exception as e:  # as the command: a photo that fails is refused with the reason
+        return {"path": path, "error": str(e), "refused": True}
+
+
+def _prepare_group(items, options):
+    """Prepare (index, path, output) triples in one worker; the JSON lines in order."""
     import photoline  # loaded once per worker process
-    return [photoline.check_line(path, index=index, **options) for index, path in items]
+    return [_json_text(_prepare_one(photoline, path, output, options)) for _, path, output in items]
 
 
 class CheckBatch:
     """The futures of a batch, one per group of photos, in input order."""
+
+    _task = staticmethod(_check_group)
+    _kind = "check"
 
     def __init__(self, futures, client, chunks=None, options=None):
         self.futures = futures
@@ -58,17 +116,19 @@ class CheckBatch:
 
     def _one_by_one(self, chunk, death):
         if len(chunk) == 1:
-            index, path = chunk[0]
-            yield _error_line(path, f"the worker checking this photo died ({type(death).__name__}): "
-                                    "the photo takes more memory or time than a worker has, or crashed it")
+            yield self._death_line(chunk[0][1], death)
             return
-        for index, path in chunk:
-            future = self.client.submit(_check_group, [(index, path)], self.options, pure=False,
-                                        key=f"photoline-check-alone-{index}-{os.getpid()}-{id(self)}")
+        for item in chunk:
+            future = self.client.submit(self._task, [item], self.options, pure=False,
+                                        key=f"photoline-{self._kind}-alone-{item[0]}-{os.getpid()}-{id(self)}")
             try:
                 yield from future.result()
             except _worker_deaths() as e:
-                yield from self._one_by_one([(index, path)], e)
+                yield from self._one_by_one([item], e)
+
+    def _death_line(self, path, death):
+        return _error_line(path, f"the worker checking this photo died ({type(death).__name__}): "
+                                 "the photo takes more memory or time than a worker has, or crashed it")
 
     def results(self):
         """Every photo's line as a dict, in input order."""
@@ -107,6 +167,28 @@ class CheckBatch:
         return count
 
 
+class PrepareBatch(CheckBatch):
+    """The futures of a prepare batch, one per group of photos, in input order.
+
+    ``outputs`` holds the file each photo writes; ``lines()`` the JSON text of
+    each photo's line, ``results()`` the dicts ``photoline.prepare`` returns
+    (``{"path", "error"}`` for an unreadable photo, with ``"refused": True``
+    for one read but not prepared).
+    """
+
+    _task = staticmethod(_prepare_group)
+    _kind = "prepare"
+
+    def __init__(self, futures, client, chunks=None, options=None, outputs=None):
+        super().__init__(futures, client, chunks, options)
+        self.outputs = outputs or []
+
+    def _death_line(self, path, death):
+        return _json_text({"path": os.fsdecode(path),
+                           "error": f"the worker preparing this photo died ({type(death).__name__}): the photo "
+                                    "takes more memory or time than a worker has, or crashed it", "refused": True})
+
+
 def _worker_deaths():
     """The errors a task gets when the workers running it died."""
     try:
@@ -124,8 +206,7 @@ def _umask():
 
 def _error_line(path, message):
     """A photo's error line as the C++ batch writes it: bytes of the name that are no UTF-8 as \\udcXY."""
-    text = json.dumps({"path": os.fsdecode(path), "error": message}, ensure_ascii=False)
-    return "".join(f"\\u{ord(c):04x}" if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
+    return _json_text({"path": os.fsdecode(path), "error": message})
 
 
 def _resolve_profile(profile):
@@ -164,46 +245,206 @@ def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, e
     return CheckBatch(futures, client, chunks, options)
 
 
+def prepare(paths, out_dir, client, *, recursive=False, format="jpeg", profile=None, size=None, fill=None,
+            quality=None, variant=None, engine=None, upscale=None, keep_shadow=False, mask=None, group=1,
+            expand=True):
+    """Map ``photoline prepare -o out_dir`` of `paths` (photos or folders) over a distributed.Client.
+
+    Each photo's file goes where the command writes it: out_dir/<stem>.jpg (or
+    .png with ``format="png"``); with ``recursive`` (``-r``) folders are walked
+    and their layout below the photos' common root is mirrored under out_dir;
+    photos that would write one name get <stem>_<their extension>, then _2,
+    _3 (the batch's ``outputs``). The options are ``photoline.prepare``'s, and
+    ``mask`` may be a folder of masks by the photos' names, as in the command.
+    Options out of range raise ValueError (TypeError for a wrong type) before
+    any task starts. Returns a PrepareBatch (``results()`` in input order).
+    """
+    import tempfile
+
+    import photoline
+    paths = [os.fsdecode(p) for p in paths]
+    if expand:
+        paths = photoline.expand_inputs(paths, recursive)
+    options = {k: v for k, v in dict(size=size, fill=fill, quality=quality, variant=variant, engine=engine,
+                                     upscale=upscale).items() if v is not None}
+    if keep_shadow:
+        options["keep_shadow"] = True
+    resolved = _resolve_profile(profile)
+    if resolved:
+        options.update(resolved)
+    # The options are checked here, on a photo that is not there: a bad one is
+    # the caller's error now, not every photo's refusal later.
+    with tempfile.TemporaryDirectory() as scratch:
+        try:
+            photoline.prepare(os.path.join(scratch, "none.png"), os.path.join(scratch, "none.jpg"),
+                              mask=None if mask is None else os.fsdecode(mask), **options)
+        except photoline.ReadError:
+            pass
+    if mask is not None:
+        options["mask"] = os.fsdecode(mask)
+    outputs = photoline._prepare_outputs(paths, os.fsdecode(out_dir), format, recursive)
+    os.makedirs(out_dir, exist_ok=True)
+    group = max(1, int(group))
+    items = [(i, p, o) for i, (p, o) in enumerate(zip(paths, outputs))]
+    chunks = [items[i:i + group] for i in range(0, len(items), group)]
+    futures = [client.submit(_prepare_group, chunk, options, pure=False,
+                             key=f"photoline-prepare-{i}-{os.getpid()}-{id(chunks)}") for i, chunk in enumerate(chunks)]
+    return PrepareBatch(futures, client, chunks, options, outputs)
+
+
+class _Screen:
+    """Standard error while a batch runs: a progress line redrawn in place when it is a terminal
+    (cleared around each JSON line when standard output is the same terminal), and the summary."""
+
+    def __init__(self, total, quiet, out):
+        self.total, self.quiet, self.out = total, quiet, out
+        self.done = self.unreadable = self.failed = 0
+        self.start = self.last = time.monotonic()
+        self.progress = not quiet and sys.stderr.isatty()
+        self.shown = False
+        self.same_terminal = self.progress and _same_terminal(out, sys.stderr)
+        self.draw()
+
+    def draw(self):
+        if not self.progress:
+            return
+        text = f"\r\033[K{self.done}/{self.total} photos"
+        seconds = time.monotonic() - self.start
+        if self.done and seconds > 0:
+            rate = self.done / seconds
+            text += f", {rate:.2f}/s, {_duration((self.total - self.done) / rate)} left"
+        if self.unreadable + self.failed:
+            text += f", {self.unreadable + self.failed} with errors"
+        sys.stderr.write(text)
+        sys.stderr.flush()
+        self.shown = True
+        self.last = time.monotonic()
+
+    def clear(self):
+        if self.shown:
+            sys.stderr.write("\r\033[K")
+            sys.stderr.flush()
+            self.shown = False
+
+    def line(self, text, unreadable, failed_step):
+        redraw = self.shown and self.same_terminal
+        if redraw:
+            self.clear()
+        self.out.write(text + "\n")
+        if self.same_terminal:
+            self.out.flush()
+        self.done += 1
+        self.unreadable += unreadable
+        self.failed += failed_step and not unreadable
+        if redraw or self.done == self.total or time.monotonic() - self.last > 0.1:
+            self.draw()
+
+    def finish(self, extra, skipped):
+        self.out.flush()
+        self.clear()
+        if self.quiet:
+            return
+        seconds = time.monotonic() - self.start
+        text = f"photoline.dask check: {self.done} photo{'' if self.done == 1 else 's'}{extra}"
+        if self.unreadable:
+            text += f", {self.unreadable} unreadable"
+        if self.failed:
+            text += f", {self.failed} check error{'' if self.failed == 1 else 's'}"
+        text += f", {seconds:.1f} s, {self.done / seconds if seconds > 0 else 0:.2f}/s"
+        print(text, file=sys.stderr)
+        if skipped:
+            print(f"photoline.dask check: {len(skipped)} file{'' if len(skipped) == 1 else 's'} skipped: "
+                  "not photos photoline reads", file=sys.stderr)
+
+
+def _same_terminal(a, b):
+    try:
+        sa, sb = os.fstat(a.fileno()), os.fstat(b.fileno())
+    except (AttributeError, OSError, ValueError):
+        return False
+    return os.isatty(a.fileno()) and (sa.st_dev, sa.st_ino, sa.st_rdev) == (sb.st_dev, sb.st_ino, sb.st_rdev)
+
+
+def _duration(seconds):
+    if seconds < 60:
+        return f"{seconds:.0f} s"
+    if seconds < 3600:
+        return f"{int(seconds) // 60} min {int(seconds) % 60:02d} s"
+    return f"{int(seconds) // 3600} h {int(seconds) // 60 % 60:02d} min"
+
+
+def _failed_step(record):
+    """Some check gave {"error": ...} on a photo that could be read."""
+    return any(isinstance(v, dict) and "error" in v for v in record.values())
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="python3 -m photoline.dask",
                                      description="photoline check on a Dask cluster: JSON Lines on standard output, "
-                                                 "the same as `photoline check`.")
+                                                 "the same as `photoline check`; on a terminal, a progress line and "
+                                                 "the summary on standard error (only the summary otherwise).")
     parser.add_argument("--scheduler", required=True, help="address of the dask scheduler, e.g. tcp://host:8786")
     parser.add_argument("--profile", help="rule profile: a built-in name or a JSON file")
     parser.add_argument("--mark", help="watermark image to look for")
     parser.add_argument("--cutout", metavar="OUTDIR", help="cut every photo out into OUTDIR (a shared folder)")
     parser.add_argument("--group", type=int, default=1, help="photos per task (default 1)")
-    parser.add_argument("inputs", nargs="+", metavar="PHOTO|FOLDER")
+    parser.add_argument("-r", "--recursive", action="store_true",
+                        help="a folder stands for the image files in it and below it")
+    parser.add_argument("--files-from", metavar="LIST",
+                        help="also check the paths listed in the file LIST (- for standard input), one a line")
+    parser.add_argument("-0", "--null", action="store_true",
+                        help="with --files-from: the paths are separated by NUL bytes (find -print0)")
+    parser.add_argument("--report", metavar="DIR", help="also write a page of the batch into DIR (see photoline report)")
+    parser.add_argument("-q", "--quiet", action="store_true", help="no progress line and no summary")
+    parser.add_argument("inputs", nargs="*", metavar="PHOTO|FOLDER")
     args = parser.parse_args(argv)
+    if args.null and args.files_from is None:
+        parser.error("-0 needs --files-from")
+    if not args.inputs and args.files_from is None:
+        parser.error("missing input")
+    if args.report == "":
+        parser.error("--report needs a folder")
 
     from distributed import Client
     import photoline
     try:
-        photos = photoline.expand_inputs(args.inputs)
-    except ValueError as e:
+        photos, problems, skipped = photoline._gather_inputs(args.inputs, args.recursive, args.files_from, args.null)
+    except OSError as e:
         print(f"photoline.dask: {e}", file=sys.stderr)
         return 1
+    for problem in problems:
+        print(f"photoline.dask: {problem}", file=sys.stderr)
     if not photos:
         print("photoline.dask: no photos to check", file=sys.stderr)
         return 1
     from photoline import dask as batches  # by its module name, so tasks pickle by reference
+    report_lines = []
+    passed = 0
     with Client(args.scheduler) as client:
         batch = batches.check(photos, client, profile=args.profile, mark=args.mark, cutout_dir=args.cutout,
-                      group=args.group, expand=False)
-        unreadable = failed = 0
-        out = sys.stdout
+                              group=args.group, expand=False)
+        screen = _Screen(len(photos), args.quiet, sys.stdout)
         for line in batch.lines():
-            out.write(line + "\n")
             record = json.loads(line)
-            if "error" in record:
-                unreadable += 1
+            unreadable = "error" in record
             verdict = record.get("verdict")
-            if verdict is not None and not verdict.get("pass", True):
-                failed += 1
-        out.flush()
-    if unreadable:
+            passed += bool(verdict and verdict.get("pass"))
+            if args.report is not None:
+                report_lines.append(record)
+            screen.line(line, unreadable, _failed_step(record))
+        screen.finish(f", {passed} passed, {len(photos) - passed} failed" if args.profile else "", skipped)
+    if problems:
         return 1
-    if failed:
+    if args.report is not None:
+        try:
+            written = photoline.report(report_lines, args.report)
+        except OSError as e:
+            print(f"photoline.dask: {e}", file=sys.stderr)
+            return 1
+        print(f"photoline.dask check: report of {written['photos']} photos in {written['report']}", file=sys.stderr)
+    if screen.unreadable:
+        return 1
+    if args.profile and passed < len(photos):
         return 3
     return 0
 
