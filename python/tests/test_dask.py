@@ -1,4 +1,5 @@
 """Batches on a local Dask cluster: the same bytes as `photoline check`, and no photo lost to a dying worker."""
+import json
 import os
 import shutil
 import signal
@@ -117,3 +118,79 @@ def test_a_photo_that_keeps_killing_its_worker_gets_an_error_line_naming_it():
     lines = list(batch.lines())
     assert lines[0] == '{"path": "/photos/a.png"}' and lines[2:] == ['{"path": "/photos/c.png"}', '{"path": "/photos/d.png"}']
     assert lines[1].startswith('{"path": "/photos/b\\udcff.png", "error": "the worker checking this photo died (KilledWorker)')
+
+
+def studio_shots(folder, layout):
+    """Drawn products on a grey studio backdrop at these relative paths (the studio cut-out
+    takes them, which, unlike the classic one, draws no random numbers); "bad" files hold no image."""
+    from conftest import product_shot, write_png
+    paths = []
+    for i, name in enumerate(layout):
+        path = folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if "bad" in name:
+            path.write_bytes(b"no image")
+        else:
+            write_png(path, product_shot(300 + 20 * i, 240, background=(190, 190, 190)))
+        paths.append(str(path))
+    return paths
+
+
+def written_files(folder):
+    from test_prepare import without_profile_date
+    return {os.path.relpath(os.path.join(d, f), folder): without_profile_date(open(os.path.join(d, f), "rb").read())
+            for d, _, files in os.walk(folder) for f in files}
+
+
+# (inputs below the photos' folder, -r): names that meet in one folder, in two folders, and mirrored.
+PREPARE_CASES = [
+    (["in/a", "in/b"], False),
+    (["in"], True),
+    (["in/a/x.png", "in/a/x.png", "in/b/x.png"], False),
+]
+
+
+@pytest.mark.parametrize("inputs, recursive", PREPARE_CASES)
+def test_prepare_writes_the_commands_files_under_its_names(client, tmp_path, inputs, recursive):
+    studio_shots(tmp_path / "in", ["a/x.png", "a/x.jpg", "b/x.png", "b/c/x.png", "b/bad.png"])
+    inputs = [str(tmp_path / i) for i in inputs]
+    flags = ["-r"] if recursive else []
+    done = subprocess.run([CLI, "prepare", *flags, "-o", str(tmp_path / "cli"), "--size", "200", "--profile",
+                           "marketplace-main", "-j", "2", *inputs], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    expected = [json.loads(line) for line in done.stdout.decode().splitlines()]
+    batch = photoline.dask.prepare(inputs, tmp_path / "dask", client, recursive=recursive, size=200,
+                                   profile="marketplace-main", group=2)
+    got = list(batch.results())
+    assert written_files(tmp_path / "dask") == written_files(tmp_path / "cli")
+    for line in expected:
+        line.pop("done", None), line.pop("unmet", None)
+        if "output" in line:
+            line["output"] = line["output"].replace(str(tmp_path / "cli"), str(tmp_path / "dask"), 1)
+    assert got == expected
+
+
+def test_prepare_options_out_of_range_fail_before_any_task(tmp_path):
+    class NoClient:
+        def submit(self, *args, **kwargs):
+            raise AssertionError("a task was submitted")
+
+    photo = studio_shots(tmp_path, ["x.png"])
+    for keywords, error in [({"size": 0}, ValueError), ({"engine": "magic"}, ValueError),
+                            ({"variant": 2.5}, TypeError), ({"variant": 2, "mask": photo[0]}, ValueError),
+                            ({"profile": str(tmp_path / "x.png")}, ValueError), ({"format": "gif"}, ValueError)]:
+        with pytest.raises(error):
+            photoline.dask.prepare(photo, tmp_path / "out", NoClient(), **keywords)
+    assert not (tmp_path / "out").exists()
+
+
+def test_prepare_takes_masks_from_a_folder_by_name(client, tmp_path):
+    import numpy as np
+    from conftest import write_png
+    photos = studio_shots(tmp_path / "in", ["p.png", "q.png"])
+    mask = np.zeros((240, 300), np.uint8)
+    mask[60:180, 75:225] = 255
+    (tmp_path / "masks").mkdir()
+    write_png(tmp_path / "masks" / "p.png", mask)
+    got = list(photoline.dask.prepare(photos, tmp_path / "out", client, mask=tmp_path / "masks", size=200).results())
+    assert got[0]["engine"] == "mask"
+    assert got[1] == {"path": photos[1], "error": f"no mask for q.png in {tmp_path / 'masks'}", "refused": True}
