@@ -194,3 +194,56 @@ def test_prepare_takes_masks_from_a_folder_by_name(client, tmp_path):
     got = list(photoline.dask.prepare(photos, tmp_path / "out", client, mask=tmp_path / "masks", size=200).results())
     assert got[0]["engine"] == "mask"
     assert got[1] == {"path": photos[1], "error": f"no mask for q.png in {tmp_path / 'masks'}", "refused": True}
+
+
+def command(client, *args, **kwargs):
+    return subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", client.scheduler.address, *args],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+
+
+def test_command_takes_the_inputs_of_check_and_writes_its_report(client, tmp_path):
+    photos = studio_shots(tmp_path / "in", ["x.png", "a/y.png", "a/b/z.png", "a/bad.png"])
+    (tmp_path / "in" / "notes.txt").write_text("not a photo")
+    (tmp_path / "list").write_text(f"{photos[0]}\n\n{photos[3]}\r\n")
+    nul = f"{photos[2]}\0{photos[1]}\0".encode()
+    for args, stdin in [(["-r", str(tmp_path / "in")], None), (["--files-from", str(tmp_path / "list"), photos[1]], None),
+                        (["--files-from", "-", "-0"], nul), ([str(tmp_path / "in"), str(tmp_path / "gone")], None)]:
+        expected = subprocess.run([CLI, "check", "--jobs", "2", *args], input=stdin, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        done = command(client, *args, input=stdin)
+        assert (done.returncode, done.stdout) == (expected.returncode, expected.stdout), (args, done.stderr)
+    assert command(client, "-0", photos[0]).returncode == 2  # -0 needs --files-from, as in the command
+    assert command(client, "--files-from", str(tmp_path / "none")).returncode == 1
+    subprocess.run([CLI, "check", "--report", str(tmp_path / "cli"), "-r", str(tmp_path / "in")],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    command(client, "--report", str(tmp_path / "dask"), "-r", str(tmp_path / "in"))
+    assert written_files(tmp_path / "dask") == written_files(tmp_path / "cli")
+
+
+def test_command_shows_progress_on_a_terminal_and_only_the_summary_elsewhere(client, tmp_path):
+    import pty
+    photos = studio_shots(tmp_path, ["p.png", "q.png", "bad.png"])
+    args = [sys.executable, "-m", "photoline.dask", "--scheduler", client.scheduler.address, *photos]
+    piped = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert piped.stderr.decode().splitlines()[-1].startswith("photoline.dask check: 3 photos, 1 unreadable, ")
+    assert b"\r" not in piped.stderr and len(piped.stdout.splitlines()) == 3
+
+    leader, follower = pty.openpty()
+    with open(tmp_path / "out.jsonl", "wb") as out:
+        run = subprocess.Popen(args, stdout=out, stderr=follower)
+    os.close(follower)
+    screen = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:  # the terminal closed with the program
+            break
+        if not chunk:
+            break
+        screen += chunk
+    os.close(leader)
+    assert run.wait() == 1
+    text = screen.decode()
+    assert "\r\x1b[K3/3 photos, " in text and ", 1 with errors" in text, text
+    assert text.split("\x1b[K")[-1].startswith("photoline.dask check: 3 photos, 1 unreadable, ")  # the line cleared
+    assert len((tmp_path / "out.jsonl").read_bytes().splitlines()) == 3
