@@ -61,13 +61,13 @@ def main():
     args = parser.parse_args()
     cpus = len(os.sched_getaffinity(0))
     sources = sorted(glob.glob(os.path.join(args.samples, "*.jpg")) + glob.glob(os.path.join(args.images, "*.jpg")))
-    with tempfile.TemporaryDirectory() as folder:
+    with tempfile.TemporaryDirectory() as folder, open(os.devnull, "w") as discard:
         photos = make_photos(folder, args.photos, sources, args.megapixels)
         cluster = distributed.LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                                            dashboard_address=None, silence_logs=50)
         client = distributed.Client(cluster)
         for g in args.group:  # warm: every worker has loaded the module and checked photos
-            photoline.dask.check(photos[:2 * args.workers], client, group=g).to_jsonl(os.devnull)
+            photoline.dask.check(photos[:2 * args.workers], client, group=g).to_jsonl(discard)
         sides = ["cli"] + [f"dask{g}" for g in args.group]
         times = {s: [] for s in sides}
         for run in range(args.runs):
@@ -78,7 +78,7 @@ def main():
                     subprocess.run([args.cli, "check", "--jobs", str(args.workers), *photos],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
                 else:
-                    photoline.dask.check(photos, client, group=int(which[4:])).to_jsonl(os.devnull)
+                    photoline.dask.check(photos, client, group=int(which[4:])).to_jsonl(discard)
                 times[which].append(time.perf_counter() - start)
         client.close()
         cluster.close()

@@ -161,11 +161,21 @@ class CheckBatch:
 
         A path is written whole or not at all: into a file beside it, renamed
         into place once every line is there (an error leaves the path as it was).
+        A path that names something other than a regular file (/dev/null, a
+        FIFO, a terminal) is opened and written as it is, never replaced.
         """
         if hasattr(target, "write"):
             return self._write(target)
+        import stat
         import tempfile
         target = os.fspath(target)
+        try:
+            special = not stat.S_ISREG(os.stat(target).st_mode)
+        except FileNotFoundError:
+            special = False
+        if special:
+            with open(target, "w", encoding="utf-8", newline="\n") as out:
+                return self._write(out)
         folder = os.path.dirname(target) or "."
         fd, scratch = tempfile.mkstemp(prefix="." + os.path.basename(target) + ".", suffix=".part", dir=folder)
         try:

@@ -93,6 +93,20 @@ def test_to_jsonl_writes_whole_or_leaves_the_file_as_it_was(client, tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["out.jsonl"]
 
 
+def test_to_jsonl_writes_into_a_fifo_and_never_replaces_it(client, tmp_path):
+    import stat
+    import threading
+    fifo = tmp_path / "lines"
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    paths = [sample("plant.jpg"), sample("rocket.jpg")]
+    assert photoline.dask.check(paths, client).to_jsonl(fifo) == 2
+    reader.join()
+    assert got == [cli_bytes(paths)] and stat.S_ISFIFO(os.stat(fifo).st_mode)  # as /dev/null stays a device
+
+
 class _Future:
     def __init__(self, lines=None, death=None):
         self._lines, self._death = lines, death
