@@ -250,8 +250,9 @@ def _resolve_profile(profile):
     return {"profile": profile}
 
 
-def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, expand=True):
-    """Map the checks of `paths` (photos or folders) over a distributed.Client.
+def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, expand=True, recursive=False):
+    """Map the checks of `paths` (photos or folders; ``recursive``: folders walked, as ``-r``)
+    over a distributed.Client.
 
     Returns a CheckBatch: its futures, ``lines()``/``results()`` in input order
     and ``to_jsonl(path)``. ``group`` photos go into one task (1: one task per photo).
@@ -259,7 +260,7 @@ def check(paths, client, *, profile=None, mark=None, cutout_dir=None, group=1, e
     import photoline
     paths = [os.fsdecode(p) for p in paths]
     if expand:
-        paths = photoline.expand_inputs(paths)
+        paths = photoline.expand_inputs(paths, recursive)
     options = {}
     resolved = _resolve_profile(profile)
     if resolved:
