@@ -22,6 +22,9 @@ From the shell:
     python3 -m photoline.dask --scheduler tcp://scheduler:8786 [--profile NAME|FILE]
         [--mark WATERMARK] [--cutout OUTDIR] [--group N] [-r] [--files-from LIST [-0]]
         [--report DIR] [-q] PHOTO|FOLDER... > out.jsonl
+    python3 -m photoline.dask prepare --scheduler tcp://scheduler:8786 -o OUTDIR [--profile NAME|FILE]
+        [--size N] [--fill F] [--quality Q] [--engine E] [--variant V] [--upscale] [--keep-shadow]
+        [--mask FILE|DIR] [--format jpeg|png] [--group N] [-r] [--files-from LIST [-0]] [-q] PHOTO|FOLDER...
 """
 import argparse
 import json
@@ -331,8 +334,9 @@ class _Screen:
     """Standard error while a batch runs: a progress line redrawn in place when it is a terminal
     (cleared around each JSON line when standard output is the same terminal), and the summary."""
 
-    def __init__(self, total, quiet, out):
+    def __init__(self, total, quiet, out, command="check", failed_words=("check error", "check errors")):
         self.total, self.quiet, self.out = total, quiet, out
+        self.command, self.failed_words = command, failed_words
         self.done = self.unreadable = self.failed = 0
         self.start = self.last = time.monotonic()
         self.progress = not quiet and sys.stderr.isatty()
@@ -380,15 +384,15 @@ class _Screen:
         if self.quiet:
             return
         seconds = time.monotonic() - self.start
-        text = f"photoline.dask check: {self.done} photo{'' if self.done == 1 else 's'}{extra}"
+        text = f"photoline.dask {self.command}: {self.done} photo{'' if self.done == 1 else 's'}{extra}"
         if self.unreadable:
             text += f", {self.unreadable} unreadable"
         if self.failed:
-            text += f", {self.failed} check error{'' if self.failed == 1 else 's'}"
+            text += f", {self.failed} {self.failed_words[self.failed != 1]}"
         text += f", {seconds:.1f} s, {self.done / seconds if seconds > 0 else 0:.2f}/s"
         print(text, file=sys.stderr)
         if skipped:
-            print(f"photoline.dask check: {len(skipped)} file{'' if len(skipped) == 1 else 's'} skipped: "
+            print(f"photoline.dask {self.command}: {len(skipped)} file{'' if len(skipped) == 1 else 's'} skipped: "
                   "not photos photoline reads", file=sys.stderr)
 
 
@@ -413,45 +417,121 @@ def _failed_step(record):
     return any(isinstance(v, dict) and "error" in v for v in record.values())
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(prog="python3 -m photoline.dask",
-                                     description="photoline check on a Dask cluster: JSON Lines on standard output, "
-                                                 "the same as `photoline check`; on a terminal, a progress line and "
-                                                 "the summary on standard error (only the summary otherwise).")
+def _input_options(parser):
     parser.add_argument("--scheduler", required=True, help="address of the dask scheduler, e.g. tcp://host:8786")
-    parser.add_argument("--profile", help="rule profile: a built-in name or a JSON file")
-    parser.add_argument("--mark", help="watermark image to look for")
-    parser.add_argument("--cutout", metavar="OUTDIR", help="cut every photo out into OUTDIR (a shared folder)")
     parser.add_argument("--group", type=int, default=1, help="photos per task (default 1)")
     parser.add_argument("-r", "--recursive", action="store_true",
                         help="a folder stands for the image files in it and below it")
     parser.add_argument("--files-from", metavar="LIST",
-                        help="also check the paths listed in the file LIST (- for standard input), one a line")
+                        help="also take the paths listed in the file LIST (- for standard input), one a line")
     parser.add_argument("-0", "--null", action="store_true",
                         help="with --files-from: the paths are separated by NUL bytes (find -print0)")
-    parser.add_argument("--report", metavar="DIR", help="also write a page of the batch into DIR (see photoline report)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress line and no summary")
     parser.add_argument("inputs", nargs="*", metavar="PHOTO|FOLDER")
-    args = parser.parse_args(argv)
+
+
+def _gathered(parser, args, noun):
+    """The photos of the arguments as the command gathers them; None (with the reason said) when there are none."""
     if args.null and args.files_from is None:
         parser.error("-0 needs --files-from")
     if not args.inputs and args.files_from is None:
         parser.error("missing input")
-    if args.report == "":
-        parser.error("--report needs a folder")
-
-    from distributed import Client
     import photoline
     try:
         photos, problems, skipped = photoline._gather_inputs(args.inputs, args.recursive, args.files_from, args.null)
     except OSError as e:
         print(f"photoline.dask: {e}", file=sys.stderr)
-        return 1
+        return None
     for problem in problems:
         print(f"photoline.dask: {problem}", file=sys.stderr)
     if not photos:
-        print("photoline.dask: no photos to check", file=sys.stderr)
+        print(f"photoline.dask: no photos to {noun}", file=sys.stderr)
+        return None
+    return photos, problems, skipped
+
+
+def _variant(text):
+    if text in ("auto", "none"):
+        return text
+    try:
+        return int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"must be 1..4, auto or none, not '{text}'") from None
+
+
+def prepare_main(argv):
+    parser = argparse.ArgumentParser(prog="python3 -m photoline.dask prepare",
+                                     description="photoline prepare -o OUTDIR on a Dask cluster: each photo's file "
+                                                 "under the command's name in OUTDIR, and its line (without the "
+                                                 "sentences) on standard output.")
+    parser.add_argument("-o", "--out", required=True, metavar="OUTDIR", help="the folder the files go into (shared)")
+    parser.add_argument("--profile", help="judge the written files by this rule profile: a built-in name or a file")
+    parser.add_argument("--size", type=int, help="side of the square in pixels, 1..30000")
+    parser.add_argument("--fill", type=float, help="share of the side the product fills, above 0 and at most 1")
+    parser.add_argument("--quality", type=int, help="JPEG quality 1..100")
+    parser.add_argument("--engine", choices=["auto", "studio", "classic"], help="where the product comes from")
+    parser.add_argument("--variant", type=_variant, help="the classic cut-out's variant: 1..4, auto or none")
+    parser.add_argument("--upscale", action="store_true", default=None, help="enlarge a product too small for the size")
+    parser.add_argument("--keep-shadow", action="store_true", help="studio cut-out: keep the contact shadow")
+    parser.add_argument("--mask", metavar="FILE|DIR", help="the product's alpha: a file, or a folder of them by name")
+    parser.add_argument("--format", choices=["jpeg", "png"], default="jpeg", help="the files' format (default jpeg)")
+    _input_options(parser)
+    args = parser.parse_args(argv)
+    gathered = _gathered(parser, args, "prepare")
+    if gathered is None:
         return 1
+    photos, problems, skipped = gathered
+    from distributed import Client
+    from photoline import dask as batches  # by its module name, so tasks pickle by reference
+    unwritten = passed = judged = 0
+    with Client(args.scheduler) as client:
+        try:
+            batch = batches.prepare(photos, args.out, client, recursive=args.recursive, format=args.format,
+                                    profile=args.profile, size=args.size, fill=args.fill, quality=args.quality,
+                                    variant=args.variant, engine=args.engine, upscale=args.upscale,
+                                    keep_shadow=args.keep_shadow, mask=args.mask, group=args.group, expand=False)
+        except (TypeError, ValueError) as e:
+            parser.error(str(e))
+        screen = _Screen(len(photos), args.quiet, sys.stdout, "prepare", ("not prepared", "not prepared"))
+        for line in batch.lines():
+            record = json.loads(line)
+            unwritten += "error" in record
+            if "verdict" in record:
+                judged += 1
+                passed += bool(record["verdict"].get("pass"))
+            screen.line(line, "error" in record and "refused" not in record, "refused" in record)
+        screen.finish(f", {passed} passed, {judged - passed} failed" if args.profile else "", skipped)
+    if problems or unwritten:
+        return 1
+    return 3 if passed < judged else 0
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else list(argv)
+    if argv[:1] == ["prepare"]:
+        return prepare_main(argv[1:])
+    if argv[:1] == ["check"]:
+        argv = argv[1:]
+    parser = argparse.ArgumentParser(prog="python3 -m photoline.dask [check]",
+                                     description="photoline check on a Dask cluster: JSON Lines on standard output, "
+                                                 "the same as `photoline check`; on a terminal, a progress line and "
+                                                 "the summary on standard error (only the summary otherwise). "
+                                                 "`python3 -m photoline.dask prepare -o OUTDIR ...`: photoline "
+                                                 "prepare on the cluster.")
+    parser.add_argument("--profile", help="rule profile: a built-in name or a JSON file")
+    parser.add_argument("--mark", help="watermark image to look for")
+    parser.add_argument("--cutout", metavar="OUTDIR", help="cut every photo out into OUTDIR (a shared folder)")
+    parser.add_argument("--report", metavar="DIR", help="also write a page of the batch into DIR (see photoline report)")
+    _input_options(parser)
+    args = parser.parse_args(argv)
+    if args.report == "":
+        parser.error("--report needs a folder")
+    gathered = _gathered(parser, args, "check")
+    if gathered is None:
+        return 1
+    photos, problems, skipped = gathered
+    from distributed import Client
+    import photoline
     from photoline import dask as batches  # by its module name, so tasks pickle by reference
     report_lines = []
     passed = 0

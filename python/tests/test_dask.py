@@ -210,9 +210,9 @@ def test_prepare_takes_masks_from_a_folder_by_name(client, tmp_path):
     assert got[1] == {"path": photos[1], "error": f"no mask for q.png in {tmp_path / 'masks'}", "refused": True}
 
 
-def command(client, *args, **kwargs):
-    return subprocess.run([sys.executable, "-m", "photoline.dask", "--scheduler", client.scheduler.address, *args],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+def command(client, *args, prefix=(), **kwargs):
+    return subprocess.run([sys.executable, "-m", "photoline.dask", *prefix, "--scheduler", client.scheduler.address,
+                           *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
 
 def test_command_takes_the_inputs_of_check_and_writes_its_report(client, tmp_path):
@@ -232,6 +232,21 @@ def test_command_takes_the_inputs_of_check_and_writes_its_report(client, tmp_pat
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     command(client, "--report", str(tmp_path / "dask"), "-r", str(tmp_path / "in"))
     assert written_files(tmp_path / "dask") == written_files(tmp_path / "cli")
+
+
+def test_prepare_command_writes_the_commands_files_and_exit_code(client, tmp_path):
+    studio_shots(tmp_path / "in", ["a/x.png", "a/x.jpg", "b/x.png", "b/bad.png"])
+    args = ["-r", str(tmp_path / "in"), "--size", "200", "--profile", "marketplace-main"]
+    expected = subprocess.run([CLI, "prepare", "-o", str(tmp_path / "cli"), *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    done = command(client, "-o", str(tmp_path / "dask"), *args, prefix=["prepare"])
+    assert done.returncode == expected.returncode == 1, done.stderr
+    assert written_files(tmp_path / "dask") == written_files(tmp_path / "cli")
+    assert len(done.stdout.splitlines()) == 4
+    assert done.stderr.decode().splitlines()[-1].startswith("photoline.dask prepare: 4 photos, 0 passed, 3 failed, "
+                                                            "1 unreadable, ")
+    bad = command(client, "-o", str(tmp_path / "x"), "--size", "0", "-r", str(tmp_path / "in"), prefix=["prepare"])
+    assert bad.returncode == 2 and b"size must be 1..30000" in bad.stderr and not (tmp_path / "x").exists()
 
 
 def test_command_shows_progress_on_a_terminal_and_only_the_summary_elsewhere(client, tmp_path):
