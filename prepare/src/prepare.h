@@ -20,7 +20,7 @@ constexpr int kProductLevel = 240;
 cv::Mat readOnWhite(const std::string& path);
 
 // The photo as it is displayed: its pixels converted to sRGB with Little CMS
-// from the profile it carries (JPEG APP2, PNG iCCP; a profile named sRGB, or
+// from the profile it carries (JPEG APP2, PNG iCCP, TIFF tag 34675; a profile named sRGB, or
 // none, leaves them as they are), alpha flattened onto white, turned upright
 // by its Exif orientation (JPEG APP1, PNG eXIf). CMYK JPEGs are decoded as
 // CMYK and converted through their profile.

@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
     overLost += lost > 0.01;
     overLeft += left > 0.005;
     if (list)
-      std::printf("%u %-14s %-22s %-8s IoU %.4f lost %.4f left %.4f\n", seed, shot.product.c_str(), shot.backdrop.c_str(),
-                  r.engine.c_str(), iou, lost, left);
+      std::printf("%u %-14s %-22s %-8s IoU %.4f lost %.4f left %.4f (of the union: %.4f extra, %.4f missing)\n", seed,
+                  shot.product.c_str(), shot.backdrop.c_str(), r.engine.c_str(), iou, lost, left,
+                  uni > 0 ? cv::countNonZero(shown & ~product) / uni : 0.0,
+                  uni > 0 ? cv::countNonZero(product & ~shown) / uni : 0.0);
   }
   std::printf("written %zu of %d: IoU median %.4f p10 %.4f min %.4f; over 1 %% lost %d, over 0.5 %% left %d\n",
               ious.size(), count, quantile(ious, 0.5), quantile(ious, 0.1),
