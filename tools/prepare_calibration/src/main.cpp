@@ -1,10 +1,12 @@
 // prepare-calibration: how well prepare's files keep the product of composed
 // studio shots whose product masks are known.
 //
-//   prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--engine E] [--size N] [--keep DIR] [--true-mask]
+//   prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--png-out] [--engine E] [--size N] [--keep DIR] [--true-mask]
 //
 // --true-mask gives prepare the true mask (--mask): what framing, resampling
-// and encoding alone cost on these measures.
+// and encoding alone cost on these measures. --png-out writes PNG files
+// instead of JPEG: what JPEG's ringing beside the outline costs (it leaves
+// backdrop pixels a few levels off white within the outline's 8 x 8 blocks).
 // Each shot (seed FIRST .. FIRST + COUNT - 1, the studio calibration's) is
 // saved as a JPEG of quality 92 (--png: lossless) and prepared with --upscale
 // at size N (default 1000), fill 0.9. The true mask is framed as the product
@@ -62,13 +64,14 @@ double quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--engine E] [--size N] [--keep DIR]\n");
+    std::fprintf(stderr, "usage: prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--png-out] [--engine E] [--size N] [--keep DIR] [--true-mask]\n");
     return 2;
   }
   const unsigned first = static_cast<unsigned>(std::atoi(argv[1]));
   const int count = std::atoi(argv[2]);
   const std::string images = argc >= 4 && argv[3][0] != '-' ? argv[3] : "../shared/images";
   const bool list = has(argc, argv, "--list"), png = has(argc, argv, "--png");
+  const bool pngOut = has(argc, argv, "--png-out");
   photoline::prepare::PrepareOptions options;
   options.engine = option(argc, argv, "--engine") ? option(argc, argv, "--engine") : "auto";
   options.size = option(argc, argv, "--size") ? std::atoi(option(argc, argv, "--size")) : 1000;
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     const unsigned seed = first + static_cast<unsigned>(i);
     const auto shot = photoline::studio_calibration::composeShot(seed, images);
     const std::string photo = work + "/shot" + std::to_string(seed) + (png ? ".png" : ".jpg");
-    const std::string out = work + "/listing" + std::to_string(seed) + ".jpg";
+    const std::string out = work + "/listing" + std::to_string(seed) + (pngOut ? ".png" : ".jpg");
     cv::imwrite(photo, shot.photo, {cv::IMWRITE_JPEG_QUALITY, 92});
     photoline::prepare::PrepareOptions shotOptions = options;
     if (has(argc, argv, "--true-mask")) {
