@@ -21,6 +21,7 @@
 // minimum over the written files, and the written files over 1 % lost or
 // 0.5 % left.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,16 @@ int main(int argc, char** argv) {
     const cv::Mat file = cv::imread(out, cv::IMREAD_COLOR);
     cv::Mat truth = cv::Mat::zeros(file.size(), CV_8UC1);
     const cv::Rect box(r.productX, r.productY, r.productWidth, r.productHeight);
-    const cv::Rect placed(r.placedX, r.placedY, r.placedWidth, r.placedHeight);
+    cv::Rect placed(r.placedX, r.placedY, r.placedWidth, r.placedHeight);
+    if (placed.empty()) {
+      // The classic route does not report where it placed the box: as it
+      // frames, the longer side made round(fill x size), centred.
+      const double s = std::lround(options.fill * options.size) / static_cast<double>(std::max(box.width, box.height));
+      placed.width = std::max(1, static_cast<int>(std::lround(box.width * s)));
+      placed.height = std::max(1, static_cast<int>(std::lround(box.height * s)));
+      placed.x = (r.side - placed.width) / 2;
+      placed.y = (r.side - placed.height) / 2;
+    }
     cv::Mat scaled;
     cv::resize(shot.truth(box), scaled, placed.size(), 0, 0, cv::INTER_AREA);
     scaled.copyTo(truth(placed));
