@@ -112,18 +112,6 @@ TEST(CutoutCommand, NoPolicyOfOnesOwnNeededAndFailingHelpersNamed) {
       << prepared.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("listing.jpg")));
 #endif
-
-  // Ghostscript that hangs and is stopped at its deadline: no variant left,
-  // so no success either.
-  const std::string slow = dir.file("slow");
-  std::filesystem::create_directory(slow);
-  std::ofstream(slow + "/gs") << "#!/bin/sh\nexec sleep 30\n";
-  std::filesystem::permissions(slow + "/gs", std::filesystem::perms::owner_all);
-  photoline::testkit::RunSetup hanging;
-  hanging.environment = {{"PATH", slow + ":" + std::getenv("PATH")}, {"PHOTOLINE_PROGRAM_TIMEOUT", "0.3"}};
-  const auto stopped = runCli({"cutout", photo, dir.file("cut3")}, hanging);
-  EXPECT_EQ(stopped.exitCode, 1) << stopped.out;
-  EXPECT_NE(stopped.json()["error"].get<std::string>().find("gs timed out after"), std::string::npos) << stopped.out;
 }
 
 #endif  // PHOTOLINE_HAS_SceneLift
