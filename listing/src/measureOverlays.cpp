@@ -90,30 +90,6 @@ std::vector<Line> groupPieces(const std::vector<Piece>& pieces) {
   return lines;
 }
 
-// One Tesseract engine per thread, made on its first use (loading the English
-// model takes a tenth of a second) and kept for the thread's later photos.
-tesseract::TessBaseAPI* engine() {
-  thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
-  thread_local bool failed = false;
-  if (!api && !failed) {
-    // Tesseract asks OpenMP for four threads per line, which wait by
-    // spinning: on a busy machine a line then takes seconds instead of a
-    // tenth. With OpenMP's dynamic adjustment on (this thread's setting)
-    // the runtime gives it only the cores that are idle. OpenMP comes with
-    // Tesseract; nothing else here uses it.
-    using SetDynamic = void (*)(int);
-    if (const auto set = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
-    auto made = std::make_unique<tesseract::TessBaseAPI>();
-    if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
-      made->SetVariable("debug_file", "/dev/null");
-      api = std::move(made);
-    } else {
-      failed = true;
-    }
-  }
-  return api.get();
-}
-
 struct Reading {
   std::vector<std::string> words;
   std::size_t letters = 0;  // letters and digits in the words kept
@@ -193,6 +169,30 @@ bool isMark(const Line& line, const cv::Mat& whole) {
 
 }  // namespace
 
+// One Tesseract engine per thread, made on its first use (loading the English
+// model takes a tenth of a second) and kept for the thread's later photos.
+tesseract::TessBaseAPI* overlayEngine() {
+  thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+  thread_local bool failed = false;
+  if (!api && !failed) {
+    // Tesseract asks OpenMP for four threads per line, which wait by
+    // spinning: on a busy machine a line then takes seconds instead of a
+    // tenth. With OpenMP's dynamic adjustment on (this thread's setting)
+    // the runtime gives it only the cores that are idle. OpenMP comes with
+    // Tesseract; nothing else here uses it.
+    using SetDynamic = void (*)(int);
+    if (const auto set = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
+    auto made = std::make_unique<tesseract::TessBaseAPI>();
+    if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+      made->SetVariable("debug_file", "/dev/null");
+      api = std::move(made);
+    } else {
+      failed = true;
+    }
+  }
+  return api.get();
+}
+
 cv::Mat strokeContrast(const cv::Mat& bgr) {
   const cv::Mat kernel =
       cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kStrokeRadius + 1, 2 * kStrokeRadius + 1));
@@ -208,7 +208,8 @@ cv::Mat strokeContrast(const cv::Mat& bgr) {
   return contrast;
 }
 
-OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
+// Level lines of text and marks on the backdrop.
+static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask) {
   OverlayFacts facts;
   if (bgr.empty()) return facts;
   facts.measured = true;
@@ -307,7 +308,7 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     const cv::Scalar backdrop = cv::mean(grey, ~cover);
     grey.setTo(backdrop, cover);
   }
-  tesseract::TessBaseAPI* api = engine();
+  tesseract::TessBaseAPI* api = overlayEngine();
   if (api == nullptr) {
     facts.measured = false;
     return facts;
@@ -357,6 +358,20 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   if (scattered >= kShortestText) facts.found = true;
   if (!facts.found) facts.words.clear();
   facts.found = facts.found || facts.logo;
+  return facts;
+}
+
+OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
+  OverlayFacts facts = findLevelText(bgr, productMask);
+  if (!facts.measured || facts.found) return facts;
+  tesseract::TessBaseAPI* api = overlayEngine();
+  if (api == nullptr) return facts;
+  // A large word laid at a slant across the product.
+  const SlantedText slanted = readSlantedText(bgr, productMask, *api);
+  if (slanted.letters > 0) {
+    facts.found = true;
+    facts.words = slanted.words;
+  }
   return facts;
 }
 

@@ -171,3 +171,39 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
     std::printf("%s: decode %.1f ms, overlays %.1f ms, colour and decode walk %.2f ms\n", name, decode, overlays, file);
   }
 }
+
+TEST(DISABLED_OverlayProbe, Slanted) {
+  const char* given = std::getenv("PHOTOLINE_CALIBRATION_IMAGES");
+  const std::string folder = given != nullptr ? given : "../shared/images";
+  const char* name = std::getenv("PL_NAME");
+  cv::Mat p = cv::imread(folder + "/" + (name ? name : "studio_kettle_white.jpg"), cv::IMREAD_COLOR);
+  const double length = std::hypot(p.cols, p.rows) * 0.8;
+  const char* op = std::getenv("PL_OP");
+  if (!std::getenv("PL_CLEAN"))
+    shots::drawText(p, "SAMPLE", "DejaVuSans-Bold.ttf", static_cast<int>(length / 4.5), cv::Scalar(128, 128, 128),
+                    op ? std::atof(op) : 0.5, 35, cv::Point(p.cols / 2, p.rows / 2));
+  cv::Mat clean = cv::imread(folder + "/" + (name ? name : "studio_kettle_white.jpg"), cv::IMREAD_COLOR);
+  const ProductFacts product = measureProduct(std::getenv("PL_TRUE") ? clean : p, ListingInput{});
+  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_mask.png", product.mask);
+  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_marked.png", p);
+  readSlantedText(p, product.mask, *overlayEngine());
+}
+
+#include <tesseract/baseapi.h>
+TEST(DISABLED_OverlayProbe, File) {
+  tesseract::TessBaseAPI& api = *overlayEngine();
+  for (const char* f = std::getenv("PL_FILE"); f;) {
+    cv::Mat g = cv::imread(f, cv::IMREAD_GRAYSCALE);
+    api.SetVariable("thresholding_method", std::getenv("PL_T") ? std::getenv("PL_T") : "0");
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(std::getenv("PL_PSM") ? std::atoi(std::getenv("PL_PSM")) : 11));
+    api.SetImage(g.data, g.cols, g.rows, 1, static_cast<int>(g.step));
+    api.Recognize(nullptr);
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) do {
+      const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+      if (text) std::printf("'%s' %.1f\n", text.get(), it->Confidence(tesseract::RIL_WORD));
+    } while (it->Next(tesseract::RIL_WORD));
+    api.Clear();
+    break;
+  }
+}

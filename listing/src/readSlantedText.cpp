@@ -1,0 +1,216 @@
+// Large words laid at a slant across the product, the way stock photos are
+// marked. A product measure takes such letters in with the product where they
+// touch it, so they are looked for apart from its mask: the product's body is
+// what stays of its mask when parts as thin as a large letter's stroke are
+// opened away; letters left beside it, of one height and along one slanted
+// line, are read by Tesseract along that line.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+
+#include "listing.h"
+
+namespace photoline::listing {
+namespace {
+
+constexpr int kCoarseSide = 400;          // the longer side the letters are looked for at
+constexpr double kBodyRadius = 0.03;      // share of the longer side: thinner parts of the mask are no body
+constexpr int kContrast = 28;             // grey levels a letter's stroke departs from its surroundings by
+constexpr double kLowestLetter = 0.04;    // share of the shorter side a letter stands at least,
+constexpr double kHighestLetter = 0.45;   // and at most
+constexpr double kLeastSlant = 12;        // degrees off level (level lines are read by the line reader)
+constexpr double kMostSlant = 70;
+constexpr int kFewestLetters = 2;         // pieces along one line
+constexpr float kWordConfidence = 60.f;
+constexpr double kFlatLetter = 6;         // grey levels a mark's inner pixels stray from their median at most
+constexpr double kSameColour = 12;        // grey levels the letters of one mark differ by at most, per channel
+
+struct Letter {
+  cv::Rect box;
+  cv::Point2d centre;
+  double size = 0;  // the longer side of its box
+  cv::Vec3d colour;  // the median of its inner pixels
+  double spread = 0; // the largest per-channel median distance from it
+};
+
+// The median colour of a piece's inner pixels (its edges are blended with
+// what lies around it) and how far they stray from it.
+void pieceColour(const cv::Mat& coarse, const cv::Mat& piece, Letter& letter) {
+  cv::Mat inner;
+  cv::erode(piece, inner, cv::Mat());
+  if (cv::countNonZero(inner) < 4) inner = piece;
+  std::vector<cv::Point> at;
+  cv::findNonZero(inner, at);
+  double spread = 0;
+  for (int c = 0; c < 3; ++c) {
+    std::vector<int> v;
+    v.reserve(at.size());
+    for (const cv::Point& p : at) v.push_back(coarse(letter.box).at<cv::Vec3b>(p)[c]);
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    const int median = v[v.size() / 2];
+    for (int& x : v) x = std::abs(x - median);
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    letter.colour[c] = median;
+    spread = std::max(spread, static_cast<double>(v[v.size() / 2]));
+  }
+  letter.spread = spread;
+}
+
+}  // namespace
+
+SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tesseract::TessBaseAPI& api) {
+  SlantedText found;
+  if (bgr.empty()) return found;
+  const double scale = std::min(1.0, static_cast<double>(kCoarseSide) / std::max(bgr.cols, bgr.rows));
+  cv::Mat coarse;
+  cv::resize(bgr, coarse, cv::Size(), scale, scale, cv::INTER_AREA);
+  const int longSide = std::max(coarse.cols, coarse.rows), shortSide = std::min(coarse.cols, coarse.rows);
+  cv::Mat body(coarse.size(), CV_8UC1, cv::Scalar(0));
+  if (!productMask.empty()) {
+    cv::resize(productMask, body, coarse.size(), 0, 0, cv::INTER_AREA);
+    body = body >= 128;
+    const int r = std::max(1, static_cast<int>(std::lround(kBodyRadius * longSide)));
+    cv::morphologyEx(body, body, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
+    cv::dilate(body, body, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  }
+  cv::Mat strokes = strokeContrast(coarse) >= kContrast;
+  strokes.setTo(0, body);
+  cv::morphologyEx(strokes, strokes, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(strokes, labels, stats, centroids, 8, CV_32S);
+  std::vector<Letter> letters;
+  for (int i = 1; i < count; ++i) {
+    const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                       stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    const double size = std::max(box.width, box.height);
+    if (size < kLowestLetter * shortSide || size > kHighestLetter * shortSide) continue;
+    const double ink = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
+    if (ink < 0.12 || ink > 0.85) continue;
+    // Touching the picture's edge: a cut-off letter may still be one.
+    Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0};
+    pieceColour(coarse, labels(box) == i, letter);
+    if (letter.spread > kFlatLetter) continue;  // the product's own texture, no laid-on colour
+    if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
+    letters.push_back(letter);
+  }
+  if (std::getenv("PL_DUMP")) {
+    cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_strokes.png", strokes);
+    std::fprintf(stderr, "letters %zu\n", letters.size());
+  }
+  if (letters.size() < kFewestLetters || letters.size() > 200) return found;
+
+  // The slanted line through the most letters of alike size.
+  struct Best {
+    int votes = 0;
+    double angle = 0, offset = 0, size = 0;
+    cv::Point2d normal;
+  } best;
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    for (std::size_t j = i + 1; j < letters.size(); ++j) {
+      const Letter& a = letters[i];
+      const Letter& b = letters[j];
+      if (std::max(a.size, b.size) > 1.8 * std::min(a.size, b.size)) continue;
+      if (cv::norm(a.colour - b.colour, cv::NORM_INF) > kSameColour) continue;
+      const cv::Point2d d = b.centre - a.centre;
+      const double apart = std::hypot(d.x, d.y);
+      const double size = (a.size + b.size) / 2;
+      if (apart < 0.5 * size) continue;
+      const double angle = std::atan2(-d.y, d.x) * 180 / CV_PI;  // counter-clockwise, as seen
+      const double slant = std::abs(std::remainder(angle, 180.0));
+      if (slant < kLeastSlant || slant > kMostSlant) continue;
+      const cv::Point2d normal(-d.y / apart, d.x / apart);
+      const double offset = normal.dot(a.centre);
+      const cv::Vec3d colour = (a.colour + b.colour) / 2;
+      int votes = 0;
+      double low = 1e9, high = -1e9;  // where the line's letters start and end along it
+      const cv::Point2d along(d.x / apart, d.y / apart);
+      for (const Letter& c : letters)
+        if (std::max(c.size, size) <= 1.8 * std::min(c.size, size) && std::abs(normal.dot(c.centre) - offset) < 0.3 * size &&
+            cv::norm(c.colour - colour, cv::NORM_INF) <= kSameColour) {
+          ++votes;
+          low = std::min(low, along.dot(c.centre));
+          high = std::max(high, along.dot(c.centre));
+        }
+      // Two letters only count when the product's body lies between them
+      // (the middle of a word laid across it).
+      bool across = votes >= 3;
+      for (double t = low; !across && t <= high && !body.empty(); t += 1.0) {
+        const cv::Point2d p = normal * offset + along * t;
+        const cv::Point q(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+        across = q.inside(cv::Rect(0, 0, body.cols, body.rows)) && body.at<unsigned char>(q) != 0;
+      }
+      if (across && votes > best.votes) best = {votes, std::remainder(angle, 180.0), offset, size, normal};
+    }
+  if (std::getenv("PL_DUMP")) std::fprintf(stderr, "best votes %d angle %.1f size %.1f\n", best.votes, best.angle, best.size);
+  if (best.votes < kFewestLetters) return found;
+  found.letters = best.votes;
+  found.angle = best.angle;
+
+  // The line turned level, the product's body painted in the backdrop's grey.
+  cv::Mat grey;
+  cv::cvtColor(coarse, grey, cv::COLOR_BGR2GRAY);
+  if (cv::countNonZero(body) > 0) grey.setTo(cv::mean(grey, ~body), body);
+  const cv::Point2f centre(grey.cols / 2.f, grey.rows / 2.f);
+  cv::Mat turn = cv::getRotationMatrix2D(centre, -best.angle, 1.0);
+  const double c = std::abs(std::cos(best.angle * CV_PI / 180)), s = std::abs(std::sin(best.angle * CV_PI / 180));
+  const cv::Size out(static_cast<int>(grey.cols * c + grey.rows * s), static_cast<int>(grey.cols * s + grey.rows * c));
+  turn.at<double>(0, 2) += out.width / 2.0 - centre.x;
+  turn.at<double>(1, 2) += out.height / 2.0 - centre.y;
+  cv::Mat level;
+  cv::warpAffine(grey, level, turn, out, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  // Where the line lands: the letters' centres, turned.
+  double y = 0;
+  int n = 0;
+  const cv::Point2d normal = best.normal;
+  for (const Letter& l : letters)
+    if (std::abs(normal.dot(l.centre) - best.offset) < 0.3 * best.size) {
+      y += turn.at<double>(1, 0) * l.centre.x + turn.at<double>(1, 1) * l.centre.y + turn.at<double>(1, 2);
+      ++n;
+    }
+  y /= n;
+  const int half = static_cast<int>(best.size * 0.9);
+  const cv::Rect band = cv::Rect(0, static_cast<int>(y) - half, level.cols, 2 * half) & cv::Rect(0, 0, level.cols, level.rows);
+  if (std::getenv("PL_DUMP")) std::fprintf(stderr, "n %d y %.1f band %d %d %d %d level %d %d\n", n, y, band.x, band.y, band.width, band.height, level.cols, level.rows);
+  if (band.height < 8) return found;
+  cv::Mat line;
+  const double toReading = std::clamp(60.0 / best.size, 0.25, 3.0);
+  cv::resize(level(band), line, cv::Size(), toReading, toReading, cv::INTER_AREA);
+  cv::normalize(line, line, 0, 255, cv::NORM_MINMAX);
+  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_line.png", line);
+  for (const bool flip : {false, true}) {
+    cv::Mat picture = line;
+    if (flip) cv::rotate(line, picture, cv::ROTATE_180);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    api.SetImage(picture.data, picture.cols, picture.rows, 1, static_cast<int>(picture.step));
+    if (api.Recognize(nullptr) != 0) continue;
+    std::vector<std::string> words;
+    int read = 0;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) do {
+        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!text) continue;
+        const float confidence = it->Confidence(tesseract::RIL_WORD);
+        if (std::getenv("PL_DUMP")) std::fprintf(stderr, "  word '%s' %.1f\n", text.get(), confidence);
+        int alnum = 0;
+        for (const char* p = text.get(); *p != '\0'; ++p) alnum += std::isalnum(static_cast<unsigned char>(*p)) ? 1 : 0;
+        if (confidence < kWordConfidence || alnum == 0) continue;
+        words.emplace_back(text.get());
+        read += alnum;
+      } while (it->Next(tesseract::RIL_WORD));
+    api.Clear();
+    if (read > found.read) {
+      found.read = read;
+      found.words = words;
+    }
+  }
+  return found;
+}
+
+}  // namespace photoline::listing
