@@ -4,8 +4,9 @@
     score.py DIR [--photoline PATH] [--profile NAME] [-j N] [--lines FILE] [--photos LIST]
 
 DIR holds the shots and truth.jsonl written by listing-shots (or any folder
-with a truth.jsonl of {"file", "fails": [rule, ...]} lines, real photos
-included). Prints, per rule of the profile that the set has answers for, the
+with a truth.jsonl of {"file", "fails": [rule, ...], "unknown": [rule, ...]}
+lines, real photos included; a rule in "unknown" is not scored on that shot).
+Prints, per rule of the profile that the set has answers for, the
 accuracy, precision and recall of its failures, then the accuracy of the
 overall verdict, and lists the shots each rule gets wrong.
 """
@@ -62,7 +63,10 @@ def main():
             continue
         failed = {f["rule"]: f for f in line.get("verdict", {}).get("failed", [])}
         want = set(t["fails"])
+        unknown = set(t.get("unknown", []))
         for r in scored:
+            if r in unknown:
+                continue
             got, must = r in failed, r in want
             key = ("tp" if must else "fp") if got else ("fn" if must else "tn")
             stats[r][key] += 1
@@ -70,14 +74,19 @@ def main():
                 value = failed[r]["value"] if got else None
                 stats[r]["wrong"].append((name, "failed" if got else "passed", value, t.get("kind", {})))
         # The overall verdict: the set's answer on the rules it knows.
+        # (Rules it has no answer for count only when the shot must pass
+        # on others: a shot that must fail is right when it fails.)
+        known_rules = [r for r in scored if r not in unknown]
         got_pass = not any(r in failed for r in scored)
-        overall += got_pass == (not (want & set(scored)))
+        must_pass = not (want & set(known_rules))
+        overall += got_pass == must_pass
     n = len(lines)
     print(f"{n} shots, profile {args.profile}")
     print(f"{'rule':26} {'fails':>5} {'accuracy':>8} {'precision':>9} {'recall':>6}")
     for r in scored:
         s = stats[r]
-        acc = (s["tp"] + s["tn"]) / n if n else 0
+        judged = s["tp"] + s["tn"] + s["fp"] + s["fn"]
+        acc = (s["tp"] + s["tn"]) / judged if judged else 0
         prec = s["tp"] / (s["tp"] + s["fp"]) if s["tp"] + s["fp"] else float("nan")
         rec = s["tp"] / (s["tp"] + s["fn"]) if s["tp"] + s["fn"] else float("nan")
         print(f"{r:26} {s['tp'] + s['fn']:5d} {acc:8.3f} {prec:9.3f} {rec:6.3f}")

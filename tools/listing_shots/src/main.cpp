@@ -3,10 +3,12 @@
 //
 //   listing-shots OUTDIR [--count N] [--seed S] [--images DIR]
 //
-// Writes OUTDIR/shot_<seed>_<n>.{jpg,png} and OUTDIR/truth.jsonl, one line
-// per shot: {"file", "kind": {...what was drawn...}, "fails": [rules the shot
-// must fail]}. Every choice comes from the seed, so a seed gives the same set
-// again; calibrate on some seeds and report on others.
+// Writes OUTDIR/shot_<seed>_<n>.{jpg,png,...} and OUTDIR/truth.jsonl, one
+// line per shot: {"file", "kind": {...what was drawn...}, "fails": [rules the
+// shot must fail], "unknown": [rules it has no answer for]}. About half the
+// shots are clean (they pass every rule); the others carry one fault or more.
+// Every choice comes from the seed, so a seed gives the same set again;
+// calibrate on some seeds and report on others.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <lcms2.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -378,42 +382,165 @@ std::string overlay(Rng& rng, cv::Mat& canvas) {
   return kind;
 }
 
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// An RGB profile made by Little CMS: D65 white, the given primaries, one tone
+// curve (gamma; 0: the sRGB curve), described as `name`.
+Bytes rgbProfile(cmsCIExyYTRIPLE primaries, double gamma, const wchar_t* name) {
+  const cmsCIExyY white{0.3127, 0.3290, 1};
+  cmsToneCurve* curve = nullptr;
+  if (gamma > 0) {
+    curve = cmsBuildGamma(nullptr, gamma);
+  } else {
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  }
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  if (profile == nullptr) return {};
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetWide(text, "en", "US", name);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// A colour profile to tag a shot with: its bytes, what it is and whether it
+// renders as sRGB. Ghostscript's profiles are used where the system has them.
+struct Tag {
+  Bytes icc;
+  std::string name;
+  bool srgb = true;
+};
+
+Tag pickProfile(Rng& rng, bool srgb, const std::string& iccDir) {
+  const cmsCIExyYTRIPLE srgbPrimaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  std::vector<Tag> tags;
+  if (srgb) {
+    tags.push_back({rgbProfile(srgbPrimaries, 0, L"sRGB IEC61966-2.1"), "sRGB", true});
+    tags.push_back({rgbProfile(srgbPrimaries, 0, L"Adobe RGB (1998)"), "sRGB named Adobe RGB", true});
+    tags.push_back({readFile(iccDir + "/srgb.icc"), "Ghostscript sRGB", true});
+  } else {
+    tags.push_back({rgbProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, 563.0 / 256, L"sRGB"), "Adobe RGB named sRGB", false});
+    tags.push_back({rgbProfile({{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, 0, L"Display P3"), "Display P3", false});
+    tags.push_back({rgbProfile(srgbPrimaries, 1.8, L"sRGB gamma 1.8"), "gamma 1.8", false});
+    tags.push_back({readFile(iccDir + "/esrgb.icc"), "esRGB", false});
+    tags.push_back({readFile(iccDir + "/a98.icc"), "Adobe RGB (1998)", false});
+    tags.push_back({readFile(iccDir + "/rommrgb.icc"), "ROMM", false});
+    tags.push_back({readFile(iccDir + "/default_cmyk.icc"), "CMYK", false});
+  }
+  tags.erase(std::remove_if(tags.begin(), tags.end(), [](const Tag& t) { return t.icc.empty(); }), tags.end());
+  return rng.pick(tags);
+}
+
+// A JPEG with the profile in APP2 ICC_PROFILE segments right after its SOI.
+Bytes jpegWithProfile(const Bytes& jpeg, const Bytes& icc) {
+  constexpr std::size_t kChunk = 65519;
+  const std::size_t count = (icc.size() + kChunk - 1) / kChunk;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t from = i * kChunk, to = std::min(icc.size(), from + kChunk);
+    const std::size_t length = 2 + 12 + 2 + (to - from);
+    const char tag[] = "ICC_PROFILE";
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF)});
+    out.insert(out.end(), tag, tag + 12);  // with its terminating zero
+    out.push_back(static_cast<unsigned char>(i + 1));
+    out.push_back(static_cast<unsigned char>(count));
+    out.insert(out.end(), icc.begin() + static_cast<long>(from), icc.begin() + static_cast<long>(to));
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+void putBigEndian(Bytes& out, unsigned long v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>((v >> shift) & 0xFF));
+}
+
+// A PNG with the profile in an iCCP chunk right after its IHDR.
+Bytes pngWithProfile(const Bytes& png, const Bytes& icc) {
+  uLongf packedSize = compressBound(static_cast<uLong>(icc.size()));
+  Bytes packed(packedSize);
+  if (compress(packed.data(), &packedSize, icc.data(), static_cast<uLong>(icc.size())) != Z_OK) return png;
+  packed.resize(packedSize);
+  Bytes chunk{'i', 'C', 'C', 'P', 'i', 'c', 'c', 0, 0};
+  chunk.insert(chunk.end(), packed.begin(), packed.end());
+  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, then IHDR with its length, type and CRC
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  putBigEndian(out, static_cast<unsigned long>(chunk.size() - 4));
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  putBigEndian(out, crc32(0, chunk.data(), static_cast<uInt>(chunk.size())));
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+// The rules a cut-off file has no answer for: what it shows depends on how
+// the decoder fills what is missing.
+const std::vector<std::string> kUnknownWhenCut{"product found", "product whole", "white background",
+                                               "product fills the frame", "no border", "sharp focus",
+                                               "no overlaid text or logo"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: listing-shots OUTDIR [--count N] [--seed S] [--images DIR]\n");
+    std::fprintf(stderr, "usage: listing-shots OUTDIR [--count N] [--seed S] [--images DIR] [--icc DIR]\n");
     return 2;
   }
   const std::string out = argv[1];
   int count = 200;
   unsigned seed = 1;
   std::string images = "../shared/images";
+  std::string iccDir = "/usr/share/color/icc/ghostscript";
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string o = argv[i];
     if (o == "--count") count = std::stoi(argv[i + 1]);
     else if (o == "--seed") seed = static_cast<unsigned>(std::stoul(argv[i + 1]));
     else if (o == "--images") images = argv[i + 1];
+    else if (o == "--icc") iccDir = argv[i + 1];
   }
   std::ofstream truth(out + "/truth.jsonl", std::ios::app);
   for (int n = 0; n < count; ++n) {
     Rng rng(seed * 100003u + static_cast<unsigned>(n));
+    // About half the shots are clean: a whole product filling the frame on
+    // pure white, sharp, large enough, nothing drawn over it, an sRGB file
+    // or none, decoded whole. The others draw each fault on its own chance.
+    const bool clean = rng.chance(0.5);
     // Size: most at listing sizes, a few too small.
-    const bool small = rng.chance(0.1);
+    const bool small = !clean && rng.chance(0.1);
     const int longSide = small ? rng.between(500, 950) : rng.between(1000, 2400);
     const std::vector<double> aspects{1.0, 1.0, 4.0 / 3, 5.0 / 4, 3.0 / 4, 3.0 / 2};
     const double aspect = rng.pick(aspects);
     const int W = aspect >= 1 ? longSide : static_cast<int>(longSide * aspect);
     const int H = aspect >= 1 ? static_cast<int>(longSide / aspect) : longSide;
-    Backdrop backdrop = makeBackdrop(rng, W, H);
+    Backdrop backdrop = clean ? Backdrop{cv::Mat(H, W, CV_32FC3, cv::Scalar(255, 255, 255)), "pure white", true}
+                              : makeBackdrop(rng, W, H);
     cv::Mat canvas = backdrop.colour.clone();
     Json kind = Json::object();
     kind["size"] = {W, H};
     kind["backdrop"] = backdrop.kind;
-    std::vector<std::string> fails;
+    kind["clean"] = clean;
+    std::vector<std::string> fails, unknown;
 
-    const double r = rng.uniform(0, 1);
-    const bool noProduct = r < 0.05, wallpaper = r < 0.025, cut = !noProduct && r < 0.14;
+    const double r = clean ? 1.0 : rng.uniform(0, 1);
+    const bool noProduct = r < 0.05, wallpaper = r < 0.025, cut = !noProduct && r < 0.17;
     cv::Rect box;
     if (wallpaper) {
       // A busy pattern over everything.
@@ -424,7 +551,7 @@ int main(int argc, char** argv) {
     }
     if (!noProduct) {
       // The product's box: its longer reach across the frame is the fill.
-      const double fill = rng.chance(0.55) ? rng.uniform(0.86, 0.97) : rng.uniform(0.35, 0.83);
+      const double fill = clean || rng.chance(0.55) ? rng.uniform(0.87, 0.97) : rng.uniform(0.35, 0.83);
       const int bw = static_cast<int>(W * fill * rng.uniform(0.55, 1.0)), bh = static_cast<int>(H * fill);
       std::string wanted;
       Product p = makeProduct(rng, images, std::max(40, bw), std::max(40, bh), wanted);
@@ -444,15 +571,11 @@ int main(int argc, char** argv) {
       }
       x = std::clamp(x, -p.colour.cols / 2, W - p.colour.cols / 2);
       y = std::clamp(y, -p.colour.rows / 2, H - p.colour.rows / 2);
-      const cv::Rect place(x, y, p.colour.cols, p.colour.rows);
-      const cv::Rect visible = place & cv::Rect(0, 0, W, H);
       if (!cut) {
         // Keep an uncut product inside the frame.
-        {
-          const int m = std::max(2, std::min(W, H) * 3 / 200);
-          x = std::clamp(x, m, std::max(m, W - p.colour.cols - m));
-          y = std::clamp(y, m, std::max(m, H - p.colour.rows - m));
-        }
+        const int m = std::max(2, std::min(W, H) * 3 / 200);
+        x = std::clamp(x, m, std::max(m, W - p.colour.cols - m));
+        y = std::clamp(y, m, std::max(m, H - p.colour.rows - m));
       }
       const cv::Rect at = cv::Rect(x, y, p.colour.cols, p.colour.rows) & cv::Rect(0, 0, W, H);
       const cv::Rect from(at.x - x, at.y - y, at.width, at.height);
@@ -482,7 +605,7 @@ int main(int argc, char** argv) {
       fails.push_back("product fills the frame");
     }
     if (!backdrop.white) fails.push_back("white background");
-    if (rng.chance(0.2)) {
+    if (!clean && rng.chance(0.2)) {
       // A frame around the product, not across it: drawn only where the
       // product stands inside it.
       cv::Mat framed = canvas.clone();
@@ -495,7 +618,10 @@ int main(int argc, char** argv) {
         fails.push_back("no border");
       }
     }
-    if (rng.chance(0.06)) kind["overlay"] = overlay(rng, canvas);
+    if (!clean && rng.chance(0.12)) {
+      kind["overlay"] = overlay(rng, canvas);
+      fails.push_back("no overlaid text or logo");
+    }
     // Grain, then maybe blur.
     const double grain = backdrop.white && rng.chance(0.6) ? 0 : rng.uniform(0, 2.0);
     if (grain > 0) {
@@ -505,7 +631,7 @@ int main(int argc, char** argv) {
       cv::merge(std::vector<cv::Mat>{noise, noise, noise}, noise3);
       canvas += noise3;
     }
-    if (rng.chance(0.16)) {
+    if (!clean && rng.chance(0.16)) {
       const double sigma = rng.uniform(2, 6);
       cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), sigma);
       kind["blur"] = std::round(sigma * 100) / 100;
@@ -514,14 +640,51 @@ int main(int argc, char** argv) {
     if (small) fails.push_back("longest side");
     cv::Mat photo;
     canvas.convertTo(photo, CV_8UC3);
-    const bool jpeg = rng.chance(0.7);
+    // The file: JPEG or PNG; a few in another format; some tagged with a
+    // colour profile (foreign ones only on faulty shots); a few cut off.
+    const bool otherFormat = !clean && rng.chance(0.05);
+    const std::vector<std::string> others{"tif", "webp", "bmp"};
+    const std::string ext = otherFormat ? rng.pick(others) : rng.chance(0.7) ? "jpg" : "png";
+    const double tagDraw = rng.uniform(0, 1);
+    const bool foreign = !clean && tagDraw < 0.1;
+    const bool tagged = (ext == "jpg" || ext == "png") && (foreign || tagDraw > 0.75);
+    const bool truncated = !clean && !otherFormat && rng.chance(0.05);
     char name[64];
-    std::snprintf(name, sizeof name, "shot_%u_%04d.%s", seed, n, jpeg ? "jpg" : "png");
+    std::snprintf(name, sizeof name, "shot_%u_%04d.%s", seed, n, ext.c_str());
     std::vector<int> params;
-    if (jpeg) params = {cv::IMWRITE_JPEG_QUALITY, rng.between(80, 95)};
-    cv::imwrite(out + "/" + name, photo, params);
+    if (ext == "jpg") params = {cv::IMWRITE_JPEG_QUALITY, rng.between(80, 95)};
+    std::vector<unsigned char> bytes;
+    cv::imencode("." + ext, photo, bytes, params);
+    if (tagged) {
+      const Tag tag = pickProfile(rng, !foreign, iccDir);
+      if (!tag.icc.empty()) {
+        bytes = ext == "jpg" ? jpegWithProfile(bytes, tag.icc) : pngWithProfile(bytes, tag.icc);
+        kind["profile"] = tag.name;
+        if (!tag.srgb) fails.push_back("colour profile");
+      }
+    }
+    if (otherFormat) {
+      kind["format"] = ext;
+      fails.push_back("file format");
+    }
+    if (truncated) {
+      // The first fifth to four fifths of the file.
+      const double keep = rng.uniform(0.2, 0.8);
+      bytes.resize(static_cast<std::size_t>(bytes.size() * keep));
+      kind["truncated"] = std::round(keep * 100) / 100;
+      fails.push_back("file intact");
+      std::vector<std::string> lost = kUnknownWhenCut;
+      if (tagged) lost.push_back("colour profile");  // the cut may fall inside a large profile
+      for (const std::string& rule : lost) {
+        fails.erase(std::remove(fails.begin(), fails.end(), rule), fails.end());
+        unknown.push_back(rule);
+      }
+    }
+    writeFile(out + "/" + name, bytes);
     std::sort(fails.begin(), fails.end());
-    truth << Json{{"file", name}, {"kind", kind}, {"fails", fails}}.dump() << "\n";
+    Json line{{"file", name}, {"kind", kind}, {"fails", fails}};
+    if (!unknown.empty()) line["unknown"] = unknown;
+    truth << line.dump() << "\n";
   }
   return 0;
 }
