@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 
@@ -363,7 +364,7 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
 
 OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   OverlayFacts facts = findLevelText(bgr, productMask);
-  if (!facts.measured || facts.found) return facts;
+  if (!facts.measured || facts.found || std::getenv("PL_NOSLANT")) return facts;
   tesseract::TessBaseAPI* api = overlayEngine();
   if (api == nullptr) return facts;
   // A large word laid at a slant across the product.

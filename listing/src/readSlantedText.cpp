@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -22,15 +23,18 @@ namespace {
 
 constexpr int kCoarseSide = 400;          // the longer side the letters are looked for at
 constexpr double kBodyRadius = 0.03;      // share of the longer side: thinner parts of the mask are no body
-constexpr int kContrast = 28;             // grey levels a letter's stroke departs from its surroundings by
-constexpr double kLowestLetter = 0.04;    // share of the shorter side a letter stands at least,
+constexpr int kDeparture = 20;            // grey levels, in any channel, what is not backdrop departs from it by
+constexpr double kFewestPixels = 0.002;   // share of the picture a colour laid on covers at least
+constexpr double kLowestLetter = 0.07;    // share of the shorter side a letter stands at least,
 constexpr double kHighestLetter = 0.45;   // and at most
 constexpr double kLeastSlant = 12;        // degrees off level (level lines are read by the line reader)
 constexpr double kMostSlant = 70;
 constexpr int kFewestLetters = 2;         // pieces along one line
 constexpr float kWordConfidence = 60.f;
 constexpr double kFlatLetter = 6;         // grey levels a mark's inner pixels stray from their median at most
-constexpr double kSameColour = 12;        // grey levels the letters of one mark differ by at most, per channel
+constexpr double kSameColour = 14;        // grey levels the letters of one mark differ by at most, per channel
+constexpr double kLeastInk = 0.1;         // share of its box a letter covers at least,
+constexpr double kMostInk = 0.7;          // and at most (a disc, a blotch covers more)
 
 struct Letter {
   cv::Rect box;
@@ -80,25 +84,80 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     cv::morphologyEx(body, body, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
     cv::dilate(body, body, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
   }
-  cv::Mat strokes = strokeContrast(coarse) >= kContrast;
-  strokes.setTo(0, body);
-  cv::morphologyEx(strokes, strokes, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(strokes, labels, stats, centroids, 8, CV_32S);
+  // What departs from the backdrop (the median of the picture's outer rows and
+  // columns) off the product's body: letters laid on the backdrop, the
+  // product's thin parts, its shadow.
+  std::vector<cv::Vec3b> rim;
+  for (int x = 0; x < coarse.cols; ++x) {
+    rim.push_back(coarse.at<cv::Vec3b>(0, x));
+    rim.push_back(coarse.at<cv::Vec3b>(coarse.rows - 1, x));
+  }
+  for (int y = 0; y < coarse.rows; ++y) {
+    rim.push_back(coarse.at<cv::Vec3b>(y, 0));
+    rim.push_back(coarse.at<cv::Vec3b>(y, coarse.cols - 1));
+  }
+  cv::Vec3b backdrop;
+  for (int c = 0; c < 3; ++c) {
+    std::vector<unsigned char> v;
+    for (const cv::Vec3b& p : rim) v.push_back(p[c]);
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    backdrop[c] = v[v.size() / 2];
+  }
+  const auto distance = [](const cv::Mat& picture, const cv::Vec3b& colour) {
+    cv::Mat d;
+    cv::absdiff(picture, cv::Scalar(colour[0], colour[1], colour[2]), d);
+    std::vector<cv::Mat> planes;
+    cv::split(d, planes);
+    return cv::Mat(cv::max(planes[0], cv::max(planes[1], planes[2])));
+  };
+  const cv::Mat departs = distance(coarse, backdrop) > kDeparture;
+  cv::Mat off = departs & ~body;
+  // The colours laid on: the commonest colours off the body (bins of 16 levels a channel).
+  std::vector<int> bins(4096, 0);
+  for (int y = 0; y < coarse.rows; ++y)
+    for (int x = 0; x < coarse.cols; ++x)
+      if (off.at<unsigned char>(y, x) != 0) {
+        const cv::Vec3b p = coarse.at<cv::Vec3b>(y, x);
+        ++bins[(p[0] / 16) * 256 + (p[1] / 16) * 16 + p[2] / 16];
+      }
+  std::vector<int> order(bins.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::partial_sort(order.begin(), order.begin() + 3, order.end(), [&](int a, int b) { return bins[a] > bins[b]; });
   std::vector<Letter> letters;
-  for (int i = 1; i < count; ++i) {
-    const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                       stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    const double size = std::max(box.width, box.height);
-    if (size < kLowestLetter * shortSide || size > kHighestLetter * shortSide) continue;
-    const double ink = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
-    if (ink < 0.12 || ink > 0.85) continue;
-    // Touching the picture's edge: a cut-off letter may still be one.
-    Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0};
-    pieceColour(coarse, labels(box) == i, letter);
-    if (letter.spread > kFlatLetter) continue;  // the product's own texture, no laid-on colour
-    if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
-    letters.push_back(letter);
+  cv::Mat strokes(coarse.size(), CV_8UC1, cv::Scalar(0));
+  std::vector<cv::Vec3b> colours;
+  for (int k = 0; k < 3; ++k) {
+    const int bin = order[k];
+    if (bins[bin] < kFewestPixels * coarse.total()) break;
+    const cv::Vec3b colour(static_cast<unsigned char>((bin / 256) * 16 + 8), static_cast<unsigned char>(((bin / 16) % 16) * 16 + 8),
+                           static_cast<unsigned char>((bin % 16) * 16 + 8));
+    // A bin beside one taken holds the same colour.
+    if (std::any_of(colours.begin(), colours.end(), [&](const cv::Vec3b& c) {
+          return cv::norm(cv::Vec3d(c) - cv::Vec3d(colour), cv::NORM_INF) <= 2 * kSameColour;
+        }))
+      continue;
+    colours.push_back(colour);
+    // Pixels of that colour anywhere: a mark laid on is one colour on the backdrop (and on
+    // what it covers fully).
+    cv::Mat ink = (distance(coarse, colour) <= kSameColour) & departs;
+    cv::morphologyEx(ink, ink, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+    strokes |= ink;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < count; ++i) {
+      const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+      const double size = std::max(box.width, box.height);
+      if (size < kLowestLetter * shortSide || size > kHighestLetter * shortSide) continue;
+      if (box.x == 0 || box.y == 0 || box.br().x == coarse.cols || box.br().y == coarse.rows) continue;
+      const double share = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
+      if (share < kLeastInk || share > kMostInk) continue;
+      Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0};
+      pieceColour(coarse, labels(box) == i, letter);
+      if (letter.spread > kFlatLetter) continue;
+      if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
+      letters.push_back(letter);
+    }
   }
   if (std::getenv("PL_DUMP")) {
     cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_strokes.png", strokes);

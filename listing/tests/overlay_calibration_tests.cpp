@@ -113,7 +113,31 @@ struct Tally {
 }  // namespace
 
 TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
+  {
+    // Busy pictures, flowers with thin stems, sweets: nothing laid over them.
+    const char* given = std::getenv("PHOTOLINE_CALIBRATION_IMAGES");
+    const std::string folder = given != nullptr ? given : "../shared/images";
+    Tally tally;
+    for (const char* name : {"plant.jpg", "yellow_rose.png", "smarties.png", "bluebells_lin.jpg", "rocket.jpg",
+                             "astronaut.png", "go-turns-two-280x360.jpeg"}) {
+      const cv::Mat photo = cv::imread(folder + "/" + name, cv::IMREAD_COLOR);
+      if (photo.empty()) continue;
+      for (const double turn : {0.0, 30.0}) {
+        cv::Mat shot = photo;
+        if (turn != 0) {
+          const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(photo.cols / 2.f, photo.rows / 2.f), turn, 1.0);
+          cv::warpAffine(photo, shot, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        }
+        const ProductFacts product = measureProduct(shot, ListingInput{});
+        const OverlayFacts facts = findOverlayText(shot, product.found ? product.mask : cv::Mat());
+        tally.add(false, facts.found);
+        if (facts.found) std::printf("  miss %s turned %.0f: found\n", name, turn);
+      }
+    }
+    tally.print("other pictures, no overlay");
+  }
   for (const unsigned half : {0u, 1u}) {
+    if (std::getenv("PL_OTHERS")) break;
     Tally tally;
     std::map<std::string, Tally> byKind;
     double seconds = 0;
@@ -205,5 +229,17 @@ TEST(DISABLED_OverlayProbe, File) {
     } while (it->Next(tesseract::RIL_WORD));
     api.Clear();
     break;
+  }
+}
+
+TEST(DISABLED_OverlayProbe, Case) {
+  const unsigned seed = std::atoi(std::getenv("PL_SEED"));
+  for (const Case& c : composeCases(seed)) {
+    if (c.name != std::getenv("PL_CASE")) continue;
+    cv::imwrite("/tmp/ov/case.png", c.photo);
+    const ProductFacts product = measureProduct(c.photo, ListingInput{});
+    cv::imwrite("/tmp/ov/case_mask.png", product.mask);
+    const OverlayFacts facts = findOverlayText(c.photo, product.found ? product.mask : cv::Mat());
+    std::printf("found %d\n", facts.found);
   }
 }
