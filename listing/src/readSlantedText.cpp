@@ -24,6 +24,7 @@ namespace {
 constexpr int kCoarseSide = 400;          // the longer side the letters are looked for at
 constexpr double kBodyRadius = 0.03;      // share of the longer side: thinner parts of the mask are no body
 constexpr int kDeparture = 20;            // grey levels, in any channel, what is not backdrop departs from it by
+constexpr double kPlainRim = 0.6;         // share of the picture's rim of the backdrop's colour at least
 constexpr double kFewestPixels = 0.002;   // share of the picture a colour laid on covers at least
 constexpr double kLowestLetter = 0.07;    // share of the shorter side a letter stands at least,
 constexpr double kHighestLetter = 0.45;   // and at most
@@ -42,6 +43,7 @@ struct Letter {
   double size = 0;  // the longer side of its box
   cv::Vec3d colour;  // the median of its inner pixels
   double spread = 0; // the largest per-channel median distance from it
+  int ink = 0;       // which of the colours laid on it is of
 };
 
 // The median colour of a piece's inner pixels (its edges are blended with
@@ -103,6 +105,11 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     backdrop[c] = v[v.size() / 2];
   }
+  // A mark laid on a backdrop needs a backdrop: most of the picture's rim is of its colour.
+  const int onBackdrop = static_cast<int>(std::count_if(rim.begin(), rim.end(), [&](const cv::Vec3b& p) {
+    return cv::norm(cv::Vec3d(p) - cv::Vec3d(backdrop), cv::NORM_INF) <= kDeparture;
+  }));
+  if (onBackdrop < kPlainRim * static_cast<double>(rim.size())) return found;
   const auto distance = [](const cv::Mat& picture, const cv::Vec3b& colour) {
     cv::Mat d;
     cv::absdiff(picture, cv::Scalar(colour[0], colour[1], colour[2]), d);
@@ -126,6 +133,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   std::vector<Letter> letters;
   cv::Mat strokes(coarse.size(), CV_8UC1, cv::Scalar(0));
   std::vector<cv::Vec3b> colours;
+  std::vector<cv::Mat> inks;  // where each colour lies
   for (int k = 0; k < 3; ++k) {
     const int bin = order[k];
     if (bins[bin] < kFewestPixels * coarse.total()) break;
@@ -137,11 +145,13 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
         }))
       continue;
     colours.push_back(colour);
+    inks.emplace_back();
     // Pixels of that colour anywhere: a mark laid on is one colour on the backdrop (and on
     // what it covers fully).
     cv::Mat ink = (distance(coarse, colour) <= kSameColour) & departs;
     cv::morphologyEx(ink, ink, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
     strokes |= ink;
+    inks.back() = ink;
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < count; ++i) {
@@ -152,7 +162,8 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       if (box.x == 0 || box.y == 0 || box.br().x == coarse.cols || box.br().y == coarse.rows) continue;
       const double share = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
       if (share < kLeastInk || share > kMostInk) continue;
-      Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0};
+      Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0,
+                    static_cast<int>(inks.size()) - 1};
       pieceColour(coarse, labels(box) == i, letter);
       if (letter.spread > kFlatLetter) continue;
       if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
@@ -170,6 +181,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     int votes = 0;
     double angle = 0, offset = 0, size = 0;
     cv::Point2d normal;
+    int ink = 0;
   } best;
   for (std::size_t i = 0; i < letters.size(); ++i)
     for (std::size_t j = i + 1; j < letters.size(); ++j) {
@@ -205,7 +217,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
         const cv::Point q(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
         across = q.inside(cv::Rect(0, 0, body.cols, body.rows)) && body.at<unsigned char>(q) != 0;
       }
-      if (across && votes > best.votes) best = {votes, std::remainder(angle, 180.0), offset, size, normal};
+      if (across && votes > best.votes) best = {votes, std::remainder(angle, 180.0), offset, size, normal, a.ink};
     }
   if (std::getenv("PL_DUMP")) std::fprintf(stderr, "best votes %d angle %.1f size %.1f\n", best.votes, best.angle, best.size);
   if (best.votes < kFewestLetters) return found;
@@ -213,9 +225,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   found.angle = best.angle;
 
   // The line turned level, the product's body painted in the backdrop's grey.
-  cv::Mat grey;
-  cv::cvtColor(coarse, grey, cv::COLOR_BGR2GRAY);
-  if (cv::countNonZero(body) > 0) grey.setTo(cv::mean(grey, ~body), body);
+  const cv::Mat grey = ~inks[best.ink];
   const cv::Point2f centre(grey.cols / 2.f, grey.rows / 2.f);
   cv::Mat turn = cv::getRotationMatrix2D(centre, -best.angle, 1.0);
   const double c = std::abs(std::cos(best.angle * CV_PI / 180)), s = std::abs(std::sin(best.angle * CV_PI / 180));
@@ -223,7 +233,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   turn.at<double>(0, 2) += out.width / 2.0 - centre.x;
   turn.at<double>(1, 2) += out.height / 2.0 - centre.y;
   cv::Mat level;
-  cv::warpAffine(grey, level, turn, out, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::warpAffine(grey, level, turn, out, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
   // Where the line lands: the letters' centres, turned.
   double y = 0;
   int n = 0;
@@ -269,6 +279,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       found.words = words;
     }
   }
+  if (std::getenv("PL_TRACE")) std::fprintf(stderr, "slanted votes %d read %d\n", found.letters, found.read);
   return found;
 }
 

@@ -129,9 +129,14 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
           cv::warpAffine(photo, shot, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         }
         const ProductFacts product = measureProduct(shot, ListingInput{});
+        if (std::getenv("PL_TRACE")) std::fprintf(stderr, "case other %s %.0f\n", name, turn);
         const OverlayFacts facts = findOverlayText(shot, product.found ? product.mask : cv::Mat());
         tally.add(false, facts.found);
-        if (facts.found) std::printf("  miss %s turned %.0f: found\n", name, turn);
+        if (facts.found) {
+          std::string words;
+          for (const auto& w : facts.words) words += w + " ";
+          std::printf("  miss %s turned %.0f: found, logo %d, words [%s]\n", name, turn, facts.logo, words.c_str());
+        }
       }
     }
     tally.print("other pictures, no overlay");
@@ -148,6 +153,7 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
         const ProductFacts product = measureProduct(c.photo, ListingInput{});
         const cv::Mat mask = product.found ? product.mask : cv::Mat();
         const auto start = std::chrono::steady_clock::now();
+        if (std::getenv("PL_TRACE")) std::fprintf(stderr, "case seed %u %s\n", seed, c.name.c_str());
         const OverlayFacts facts = findOverlayText(c.photo, mask);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++shots;
