@@ -37,11 +37,15 @@ struct SlantedText {
   int letters = 0;      // letter-like pieces along the line found (0: none)
   double angle = 0;     // the line's slant, degrees counter-clockwise
   int read = 0;         // letters and digits Tesseract read along it
+  bool mark = false;    // an outline of a colour laid on with pieces of it inside (a badge)
   std::vector<std::string> words;
 };
 // This thread's Tesseract engine (English, LSTM), made on first use; null when
 // its model cannot be loaded.
 tesseract::TessBaseAPI* overlayEngine();
+// Whether most of the picture's rim is of one colour (a backdrop, not a
+// scene or a wallpaper); that colour in *colour when given.
+bool plainBackdrop(const cv::Mat& bgr, cv::Vec3b* colour);
 SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tesseract::TessBaseAPI& api);
 
 // The structure of a JPEG or PNG file, walked without decoding its pixels.

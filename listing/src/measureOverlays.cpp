@@ -364,6 +364,9 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
 
 OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   OverlayFacts facts = findLevelText(bgr, productMask);
+  // A mark stands on a backdrop: on a scene or a wallpaper, groups of strokes
+  // that read as no text are the picture's own.
+  if (facts.logo && facts.words.empty() && !plainBackdrop(bgr, nullptr)) facts.found = facts.logo = false;
   if (!facts.measured || facts.found || std::getenv("PL_NOSLANT")) return facts;
   tesseract::TessBaseAPI* api = overlayEngine();
   if (api == nullptr) return facts;
@@ -373,6 +376,7 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     facts.found = true;
     facts.words = slanted.words;
   }
+  if (slanted.mark) facts.found = facts.logo = true;
   return facts;
 }
 

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kCoarseSide = 400;          // the longer side the letters are looked for at
 constexpr double kBodyRadius = 0.03;      // share of the longer side: thinner parts of the mask are no body
+constexpr double kBodyPart = 0.3;         // share of the largest part of the body another part has at least
 constexpr int kDeparture = 20;            // grey levels, in any channel, what is not backdrop departs from it by
 constexpr double kPlainRim = 0.6;         // share of the picture's rim of the backdrop's colour at least
 constexpr double kFewestPixels = 0.002;   // share of the picture a colour laid on covers at least
@@ -34,6 +35,10 @@ constexpr int kFewestLetters = 2;         // pieces along one line
 constexpr float kWordConfidence = 60.f;
 constexpr double kFlatLetter = 6;         // grey levels a mark's inner pixels stray from their median at most
 constexpr double kSameColour = 14;        // grey levels the letters of one mark differ by at most, per channel
+constexpr double kMarkSide = 0.06;        // share of the shorter side a mark's outline spans both ways at least,
+constexpr double kLargestMark = 0.4;      // and at most
+constexpr double kMarkInk = 0.5;          // share of its box the outline covers at most
+constexpr double kMarkPiece = 0.00005;    // share of the picture a piece inside a mark covers at least
 constexpr double kLeastInk = 0.1;         // share of its box a letter covers at least,
 constexpr double kMostInk = 0.7;          // and at most (a disc, a blotch covers more)
 
@@ -71,6 +76,33 @@ void pieceColour(const cv::Mat& coarse, const cv::Mat& piece, Letter& letter) {
 
 }  // namespace
 
+bool plainBackdrop(const cv::Mat& bgr, cv::Vec3b* colour) {
+  // The backdrop's colour: the median of the picture's outer rows and columns.
+  std::vector<cv::Vec3b> rim;
+  for (int x = 0; x < bgr.cols; ++x) {
+    rim.push_back(bgr.at<cv::Vec3b>(0, x));
+    rim.push_back(bgr.at<cv::Vec3b>(bgr.rows - 1, x));
+  }
+  for (int y = 0; y < bgr.rows; ++y) {
+    rim.push_back(bgr.at<cv::Vec3b>(y, 0));
+    rim.push_back(bgr.at<cv::Vec3b>(y, bgr.cols - 1));
+  }
+  if (rim.empty()) return false;
+  cv::Vec3b backdrop;
+  for (int c = 0; c < 3; ++c) {
+    std::vector<unsigned char> v;
+    v.reserve(rim.size());
+    for (const cv::Vec3b& p : rim) v.push_back(p[c]);
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    backdrop[c] = v[v.size() / 2];
+  }
+  if (colour != nullptr) *colour = backdrop;
+  const auto near = std::count_if(rim.begin(), rim.end(), [&](const cv::Vec3b& p) {
+    return cv::norm(cv::Vec3d(p) - cv::Vec3d(backdrop), cv::NORM_INF) <= kDeparture;
+  });
+  return static_cast<double>(near) >= kPlainRim * static_cast<double>(rim.size());
+}
+
 SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tesseract::TessBaseAPI& api) {
   SlantedText found;
   if (bgr.empty()) return found;
@@ -84,32 +116,20 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     body = body >= 128;
     const int r = std::max(1, static_cast<int>(std::lround(kBodyRadius * longSide)));
     cv::morphologyEx(body, body, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
+    // The product's body is its largest part and those near its size; a
+    // smaller blob the mask took in apart from it (a badge, a letter) is none.
+    cv::Mat parts, partStats, partCentres;
+    const int count = cv::connectedComponentsWithStats(body, parts, partStats, partCentres, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < count; ++i) largest = std::max(largest, partStats.at<int>(i, cv::CC_STAT_AREA));
+    for (int i = 1; i < count; ++i)
+      if (partStats.at<int>(i, cv::CC_STAT_AREA) < kBodyPart * largest) body.setTo(0, parts == i);
     cv::dilate(body, body, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
   }
-  // What departs from the backdrop (the median of the picture's outer rows and
-  // columns) off the product's body: letters laid on the backdrop, the
-  // product's thin parts, its shadow.
-  std::vector<cv::Vec3b> rim;
-  for (int x = 0; x < coarse.cols; ++x) {
-    rim.push_back(coarse.at<cv::Vec3b>(0, x));
-    rim.push_back(coarse.at<cv::Vec3b>(coarse.rows - 1, x));
-  }
-  for (int y = 0; y < coarse.rows; ++y) {
-    rim.push_back(coarse.at<cv::Vec3b>(y, 0));
-    rim.push_back(coarse.at<cv::Vec3b>(y, coarse.cols - 1));
-  }
+  // What departs from the backdrop off the product's body: letters laid on
+  // the backdrop, the product's thin parts, its shadow.
   cv::Vec3b backdrop;
-  for (int c = 0; c < 3; ++c) {
-    std::vector<unsigned char> v;
-    for (const cv::Vec3b& p : rim) v.push_back(p[c]);
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    backdrop[c] = v[v.size() / 2];
-  }
-  // A mark laid on a backdrop needs a backdrop: most of the picture's rim is of its colour.
-  const int onBackdrop = static_cast<int>(std::count_if(rim.begin(), rim.end(), [&](const cv::Vec3b& p) {
-    return cv::norm(cv::Vec3d(p) - cv::Vec3d(backdrop), cv::NORM_INF) <= kDeparture;
-  }));
-  if (onBackdrop < kPlainRim * static_cast<double>(rim.size())) return found;
+  if (!plainBackdrop(coarse, &backdrop)) return found;
   const auto distance = [](const cv::Mat& picture, const cv::Vec3b& colour) {
     cv::Mat d;
     cv::absdiff(picture, cv::Scalar(colour[0], colour[1], colour[2]), d);
@@ -154,6 +174,28 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     inks.back() = ink;
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < count && !found.mark; ++i) {
+      // A mark: an open shape of the colour laid on (a ring, a badge's
+      // outline), off the body, with pieces of the same colour inside it
+      // (its letters or its figure).
+      const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+      if (std::min(box.width, box.height) < kMarkSide * shortSide || std::max(box.width, box.height) > kLargestMark * shortSide)
+        continue;
+      if (box.x == 0 || box.y == 0 || box.br().x == coarse.cols || box.br().y == coarse.rows) continue;
+      if (stats.at<int>(i, cv::CC_STAT_AREA) > kMarkInk * box.area()) continue;
+      if (cv::countNonZero(body(box)) > 0) continue;
+      Letter outline{box, {}, 0, {}, 0, 0};
+      pieceColour(coarse, labels(box) == i, outline);
+      if (outline.spread > kFlatLetter) continue;
+      const cv::Rect within(box.x + box.width / 8, box.y + box.height / 8, box.width * 3 / 4, box.height * 3 / 4);
+      int inside = 0;
+      for (int j = 1; j < count; ++j)
+        if (j != i && stats.at<int>(j, cv::CC_STAT_AREA) >= kMarkPiece * coarse.total() &&
+            within.contains(cv::Point(static_cast<int>(centroids.at<double>(j, 0)), static_cast<int>(centroids.at<double>(j, 1)))))
+          ++inside;
+      if (inside >= 2) found.mark = true;
+    }
     for (int i = 1; i < count; ++i) {
       const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
