@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
 
 #include <dlfcn.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
 
@@ -32,6 +34,8 @@ constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the l
 constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
 constexpr double kLargestPicture = 200000;  // pixels: a line picture larger than this is no line of text
 constexpr float kWordConfidence = 70.f;
+constexpr std::size_t kLongWord = 8;           // letters and digits of a word read at a lower confidence,
+constexpr float kLongWordConfidence = 50.f;    // that one
 constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
 constexpr float kLetterConfidence = 85.f;
 constexpr double kMarkSide = 0.04;      // a mark's box is at least this share of the shorter side both ways,
@@ -116,7 +120,11 @@ Reading readLine(tesseract::TessBaseAPI& api, const cv::Mat& picture, bool oneLi
       if (std::isalnum(static_cast<unsigned char>(*c))) ++letters;
       word += *c;
     }
-    if (confidence < kWordConfidence || letters == 0) continue;
+    // A long word is seldom read out of a product's edge or a shadow by
+    // chance: a web address, whose dashes and dots lower its confidence, is
+    // kept at a lower one.
+    const bool sure = confidence >= kWordConfidence || (letters >= kLongWord && confidence >= kLongWordConfidence);
+    if (!sure || letters == 0) continue;
     reading.words.push_back(word);
     reading.letters += letters;
     sum += confidence;
@@ -342,6 +350,12 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
       const cv::Mat picture = linePicture(grey, along, letterHeight, flip);
       if (picture.empty()) break;
       Reading reading = readLine(*api, picture, oneLine);
+      if (std::getenv("PL_DUMP")) {
+        std::string w;
+        for (const auto& x : reading.words) w += x + " ";
+        std::fprintf(stderr, "line %d,%d %dx%d pieces %zu oneLine %d letters %zu conf %.1f [%s]\n", line.box.x, line.box.y, line.box.width, line.box.height, line.pieces.size(), oneLine, reading.letters, reading.confidence, w.c_str());
+        cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_line" + std::to_string(line.box.x) + ".png", picture);
+      }
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);
       if (best.letters >= kShortestText && best.confidence >= 85) break;

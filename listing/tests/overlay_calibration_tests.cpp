@@ -217,6 +217,8 @@ TEST(DISABLED_OverlayProbe, Slanted) {
   if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_mask.png", product.mask);
   if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_marked.png", p);
   readSlantedText(p, product.mask, *overlayEngine());
+  const OverlayFacts facts = findOverlayText(p, product.found ? product.mask : cv::Mat());
+  std::printf("found %d\n", facts.found);
 }
 
 #include <tesseract/baseapi.h>
