@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -36,7 +37,8 @@ constexpr double kLargestPicture = 200000;  // pixels: a line picture larger tha
 constexpr float kWordConfidence = 70.f;
 constexpr std::size_t kLongWord = 8;           // letters and digits of a word read at a lower confidence,
 constexpr float kLongWordConfidence = 50.f;    // that one
-constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
+constexpr float kAddressConfidence = 30.f;     // a long word that reads as a web or mail address
+constexpr std::size_t kShortestText = 4;  // letters and digits that make a line text (three are read out of leaves)
 constexpr float kLetterConfidence = 85.f;
 constexpr double kMarkSide = 0.04;      // a mark's box is at least this share of the shorter side both ways,
 constexpr double kLargestMark = 0.35;   // at most this share of the longer side,
@@ -95,6 +97,23 @@ std::vector<Line> groupPieces(const std::vector<Piece>& pieces) {
   return lines;
 }
 
+// A web or mail address: "www." or "@" in it, or a name ending in a dot and a
+// common top-level domain. Tesseract reads addresses with low confidence (no
+// dictionary has them, and their dashes and dots are guessed).
+bool looksLikeAddress(const std::string& word) {
+  std::string w;
+  for (const char c : word) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w.find("www.") != std::string::npos || w.find('@') != std::string::npos) return true;
+  for (const char* end : {".com", ".net", ".org", ".de", ".shop", ".store", ".co", ".uk", ".fr", ".eu", ".io", ".info"}) {
+    const std::size_t at = w.rfind(end);
+    if (at != std::string::npos && at > 0) {
+      const std::size_t after = at + std::strlen(end);
+      if (after == w.size() || !std::isalpha(static_cast<unsigned char>(w[after]))) return true;
+    }
+  }
+  return false;
+}
+
 struct Reading {
   std::vector<std::string> words;
   std::size_t letters = 0;  // letters and digits in the words kept
@@ -123,7 +142,8 @@ Reading readLine(tesseract::TessBaseAPI& api, const cv::Mat& picture, bool oneLi
     // A long word is seldom read out of a product's edge or a shadow by
     // chance: a web address, whose dashes and dots lower its confidence, is
     // kept at a lower one.
-    const bool sure = confidence >= kWordConfidence || (letters >= kLongWord && confidence >= kLongWordConfidence);
+    const bool sure = confidence >= kWordConfidence || (letters >= kLongWord && confidence >= kLongWordConfidence) ||
+                      (letters >= kLongWord && confidence >= kAddressConfidence && looksLikeAddress(word));
     if (!sure || letters == 0) continue;
     reading.words.push_back(word);
     reading.letters += letters;

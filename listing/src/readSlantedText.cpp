@@ -31,7 +31,8 @@ constexpr double kLowestLetter = 0.07;    // share of the shorter side a letter 
 constexpr double kHighestLetter = 0.45;   // and at most
 constexpr double kLeastSlant = 12;        // degrees off level (level lines are read by the line reader)
 constexpr double kMostSlant = 70;
-constexpr int kFewestLetters = 2;         // pieces along one line
+constexpr int kFewestLetters = 2;
+constexpr int kLettersOver = 4;           // letters along a line that lies wholly over the product         // pieces along one line
 constexpr float kWordConfidence = 60.f;
 constexpr double kFlatLetter = 6;         // grey levels a mark's inner pixels stray from their median at most
 constexpr double kSameColour = 14;        // grey levels the letters of one mark differ by at most, per channel
@@ -39,6 +40,8 @@ constexpr double kMarkSide = 0.06;        // share of the shorter side a mark's 
 constexpr double kLargestMark = 0.4;      // and at most
 constexpr double kMarkInk = 0.5;          // share of its box the outline covers at most
 constexpr double kMarkPiece = 0.00005;    // share of the picture a piece inside a mark covers at least
+constexpr double kThinnestLetter = 0.25;  // share of its longer side a letter's box is wide at least
+constexpr double kMostSolid = 0.88;       // share of its convex hull a letter covers at most
 constexpr double kLeastInk = 0.1;         // share of its box a letter covers at least,
 constexpr double kMostInk = 0.7;          // and at most (a disc, a blotch covers more)
 
@@ -49,6 +52,7 @@ struct Letter {
   cv::Vec3d colour;  // the median of its inner pixels
   double spread = 0; // the largest per-channel median distance from it
   int ink = 0;       // which of the colours laid on it is of
+  bool offBody = false;  // it lies off the product's body
 };
 
 // The median colour of a piece's inner pixels (its edges are blended with
@@ -140,23 +144,29 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   const cv::Mat departs = distance(coarse, backdrop) > kDeparture;
   cv::Mat off = departs & ~body;
   // The colours laid on: the commonest colours off the body (bins of 16 levels a channel).
-  std::vector<int> bins(4096, 0);
-  for (int y = 0; y < coarse.rows; ++y)
-    for (int x = 0; x < coarse.cols; ++x)
-      if (off.at<unsigned char>(y, x) != 0) {
-        const cv::Vec3b p = coarse.at<cv::Vec3b>(y, x);
-        ++bins[(p[0] / 16) * 256 + (p[1] / 16) * 16 + p[2] / 16];
-      }
-  std::vector<int> order(bins.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::partial_sort(order.begin(), order.begin() + 3, order.end(), [&](int a, int b) { return bins[a] > bins[b]; });
+  // The colours laid on: the commonest colours off the body, and those of the
+  // whole picture apart from the backdrop (a word wholly over a product of
+  // flat colour), in bins of 16 levels a channel.
+  std::vector<int> order;
+  for (const cv::Mat& where : {off, departs}) {
+    std::vector<int> bins(4096, 0);
+    for (int y = 0; y < coarse.rows; ++y)
+      for (int x = 0; x < coarse.cols; ++x)
+        if (where.at<unsigned char>(y, x) != 0) {
+          const cv::Vec3b p = coarse.at<cv::Vec3b>(y, x);
+          ++bins[(p[0] / 16) * 256 + (p[1] / 16) * 16 + p[2] / 16];
+        }
+    std::vector<int> top(bins.size());
+    std::iota(top.begin(), top.end(), 0);
+    std::partial_sort(top.begin(), top.begin() + 3, top.end(), [&](int a, int b) { return bins[a] > bins[b]; });
+    for (int k = 0; k < 3; ++k)
+      if (bins[top[k]] >= kFewestPixels * coarse.total()) order.push_back(top[k]);
+  }
   std::vector<Letter> letters;
   cv::Mat strokes(coarse.size(), CV_8UC1, cv::Scalar(0));
   std::vector<cv::Vec3b> colours;
   std::vector<cv::Mat> inks;  // where each colour lies
-  for (int k = 0; k < 3; ++k) {
-    const int bin = order[k];
-    if (bins[bin] < kFewestPixels * coarse.total()) break;
+  for (const int bin : order) {
     const cv::Vec3b colour(static_cast<unsigned char>((bin / 256) * 16 + 8), static_cast<unsigned char>(((bin / 16) % 16) * 16 + 8),
                            static_cast<unsigned char>((bin % 16) * 16 + 8));
     // A bin beside one taken holds the same colour.
@@ -206,8 +216,20 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       if (share < kLeastInk || share > kMostInk) continue;
       Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0,
                     static_cast<int>(inks.size()) - 1};
-      pieceColour(coarse, labels(box) == i, letter);
+      // No stick (a stem, an edge) and no solid blob (a leaf, a dot): a letter
+      // has its box's both sides and open space in its outline.
+      if (std::min(box.width, box.height) < kThinnestLetter * size) continue;
+      const cv::Mat piece = labels(box) == i;
+      std::vector<std::vector<cv::Point>> outlines;
+      cv::findContours(piece.clone(), outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+      std::vector<cv::Point> all;
+      for (const auto& o : outlines) all.insert(all.end(), o.begin(), o.end());
+      std::vector<cv::Point> hull;
+      cv::convexHull(all, hull);
+      if (stats.at<int>(i, cv::CC_STAT_AREA) > kMostSolid * cv::contourArea(hull)) continue;
+      pieceColour(coarse, piece, letter);
       if (letter.spread > kFlatLetter) continue;
+      letter.offBody = cv::countNonZero(body(box) & (labels(box) == i)) * 2 < stats.at<int>(i, cv::CC_STAT_AREA);
       if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
       letters.push_back(letter);
     }
@@ -241,19 +263,23 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       const cv::Point2d normal(-d.y / apart, d.x / apart);
       const double offset = normal.dot(a.centre);
       const cv::Vec3d colour = (a.colour + b.colour) / 2;
-      int votes = 0;
+      int votes = 0, offBody = 0;
       double low = 1e9, high = -1e9;  // where the line's letters start and end along it
       const cv::Point2d along(d.x / apart, d.y / apart);
       for (const Letter& c : letters)
         if (std::max(c.size, size) <= 1.8 * std::min(c.size, size) && std::abs(normal.dot(c.centre) - offset) < 0.3 * size &&
             cv::norm(c.colour - colour, cv::NORM_INF) <= kSameColour) {
           ++votes;
+          offBody += c.offBody ? 1 : 0;
           low = std::min(low, along.dot(c.centre));
           high = std::max(high, along.dot(c.centre));
         }
       // Two letters only count when the product's body lies between them
       // (the middle of a word laid across it).
-      bool across = votes >= 3;
+      // Letters all over the product count when they are many (its own print
+      // is seldom a slanted line of large letters).
+      bool across = votes >= kLettersOver || (votes >= 3 && offBody > 0);
+      if (offBody == 0 && votes < kLettersOver) continue;
       for (double t = low; !across && t <= high && !body.empty(); t += 1.0) {
         const cv::Point2d p = normal * offset + along * t;
         const cv::Point q(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
