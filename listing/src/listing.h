@@ -32,7 +32,8 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask);
 // darker, in the channel where it departs most.
 cv::Mat strokeContrast(const cv::Mat& bgr);
 
-// Large words read at a slant across the picture (a proof mark over the product).
+// Marks laid on at a slant across the product (a proof word over it) or on
+// the backdrop (a badge), found in the colours laid on off the product's body.
 struct SlantedText {
   int letters = 0;      // letter-like pieces along the line found (0: none)
   double angle = 0;     // the line's slant, degrees counter-clockwise

@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
 
 #include <dlfcn.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
 
@@ -370,12 +367,6 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
       const cv::Mat picture = linePicture(grey, along, letterHeight, flip);
       if (picture.empty()) break;
       Reading reading = readLine(*api, picture, oneLine);
-      if (std::getenv("PL_DUMP")) {
-        std::string w;
-        for (const auto& x : reading.words) w += x + " ";
-        std::fprintf(stderr, "line %d,%d %dx%d pieces %zu oneLine %d letters %zu conf %.1f [%s]\n", line.box.x, line.box.y, line.box.width, line.box.height, line.pieces.size(), oneLine, reading.letters, reading.confidence, w.c_str());
-        cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_line" + std::to_string(line.box.x) + ".png", picture);
-      }
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);
       if (best.letters >= kShortestText && best.confidence >= 85) break;
@@ -401,7 +392,7 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   // A mark stands on a backdrop: on a scene or a wallpaper, groups of strokes
   // that read as no text are the picture's own.
   if (facts.logo && facts.words.empty() && !plainBackdrop(bgr, nullptr)) facts.found = facts.logo = false;
-  if (!facts.measured || facts.found || std::getenv("PL_NOSLANT")) return facts;
+  if (!facts.measured || facts.found) return facts;
   tesseract::TessBaseAPI* api = overlayEngine();
   if (api == nullptr) return facts;
   // A large word laid at a slant across the product.

@@ -1,18 +1,18 @@
 // Large words laid at a slant across the product, the way stock photos are
-// marked. A product measure takes such letters in with the product where they
-// touch it, so they are looked for apart from its mask: the product's body is
-// what stays of its mask when parts as thin as a large letter's stroke are
-// opened away; letters left beside it, of one height and along one slanted
-// line, are read by Tesseract along that line.
+// marked, and badges laid on the backdrop. A product measure takes such
+// letters in with the product where they touch it, so they are looked for
+// apart from its mask: the product's body is what stays of its mask when
+// parts as thin as a large letter's stroke are opened away. A mark laid on is
+// of one flat colour where it lies on the backdrop: the commonest colours
+// off the body are followed over the whole picture, and pieces of one of them
+// shaped like letters, of alike size and along one slanted line, make a
+// word, which Tesseract reads along that line for the record.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <numeric>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
 
@@ -31,8 +31,9 @@ constexpr double kLowestLetter = 0.07;    // share of the shorter side a letter 
 constexpr double kHighestLetter = 0.45;   // and at most
 constexpr double kLeastSlant = 12;        // degrees off level (level lines are read by the line reader)
 constexpr double kMostSlant = 70;
-constexpr int kFewestLetters = 2;
-constexpr int kLettersOver = 4;           // letters along a line that lies wholly over the product         // pieces along one line
+constexpr int kFewestLetters = 2;         // letters along one line, with the product's body between them,
+constexpr int kLettersOff = 3;            // or with one of them off the body,
+constexpr int kLettersOver = 4;           // or all of them over the product
 constexpr float kWordConfidence = 60.f;
 constexpr double kFlatLetter = 6;         // grey levels a mark's inner pixels stray from their median at most
 constexpr double kSameColour = 14;        // grey levels the letters of one mark differ by at most, per channel
@@ -143,7 +144,6 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   };
   const cv::Mat departs = distance(coarse, backdrop) > kDeparture;
   cv::Mat off = departs & ~body;
-  // The colours laid on: the commonest colours off the body (bins of 16 levels a channel).
   // The colours laid on: the commonest colours off the body, and those of the
   // whole picture apart from the backdrop (a word wholly over a product of
   // flat colour), in bins of 16 levels a channel.
@@ -163,7 +163,6 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       if (bins[top[k]] >= kFewestPixels * coarse.total()) order.push_back(top[k]);
   }
   std::vector<Letter> letters;
-  cv::Mat strokes(coarse.size(), CV_8UC1, cv::Scalar(0));
   std::vector<cv::Vec3b> colours;
   std::vector<cv::Mat> inks;  // where each colour lies
   for (const int bin : order) {
@@ -175,13 +174,11 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
         }))
       continue;
     colours.push_back(colour);
-    inks.emplace_back();
-    // Pixels of that colour anywhere: a mark laid on is one colour on the backdrop (and on
-    // what it covers fully).
+    // Pixels of that colour anywhere: a mark laid on is of one colour on the
+    // backdrop (and on what it covers fully).
     cv::Mat ink = (distance(coarse, colour) <= kSameColour) & departs;
     cv::morphologyEx(ink, ink, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-    strokes |= ink;
-    inks.back() = ink;
+    inks.push_back(ink);
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < count && !found.mark; ++i) {
@@ -230,13 +227,8 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       pieceColour(coarse, piece, letter);
       if (letter.spread > kFlatLetter) continue;
       letter.offBody = cv::countNonZero(body(box) & (labels(box) == i)) * 2 < stats.at<int>(i, cv::CC_STAT_AREA);
-      if (std::getenv("PL_DUMP")) std::fprintf(stderr, "piece %d,%d %dx%d colour %.0f %.0f %.0f spread %.0f\n", box.x, box.y, box.width, box.height, letter.colour[0], letter.colour[1], letter.colour[2], letter.spread);
       letters.push_back(letter);
     }
-  }
-  if (std::getenv("PL_DUMP")) {
-    cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_strokes.png", strokes);
-    std::fprintf(stderr, "letters %zu\n", letters.size());
   }
   if (letters.size() < kFewestLetters || letters.size() > 200) return found;
 
@@ -274,11 +266,11 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
           low = std::min(low, along.dot(c.centre));
           high = std::max(high, along.dot(c.centre));
         }
-      // Two letters only count when the product's body lies between them
-      // (the middle of a word laid across it).
       // Letters all over the product count when they are many (its own print
-      // is seldom a slanted line of large letters).
-      bool across = votes >= kLettersOver || (votes >= 3 && offBody > 0);
+      // is seldom a slanted line of large letters of one colour); fewer count
+      // when one lies off it, two only when the product's body lies between
+      // them (the middle of a word laid across it).
+      bool across = votes >= kLettersOver || (votes >= kLettersOff && offBody > 0);
       if (offBody == 0 && votes < kLettersOver) continue;
       for (double t = low; !across && t <= high && !body.empty(); t += 1.0) {
         const cv::Point2d p = normal * offset + along * t;
@@ -287,12 +279,12 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       }
       if (across && votes > best.votes) best = {votes, std::remainder(angle, 180.0), offset, size, normal, a.ink};
     }
-  if (std::getenv("PL_DUMP")) std::fprintf(stderr, "best votes %d angle %.1f size %.1f\n", best.votes, best.angle, best.size);
   if (best.votes < kFewestLetters) return found;
   found.letters = best.votes;
   found.angle = best.angle;
 
-  // The line turned level, the product's body painted in the backdrop's grey.
+  // The line's colour, black on white, turned level and read by Tesseract
+  // for the words the record names.
   const cv::Mat grey = ~inks[best.ink];
   const cv::Point2f centre(grey.cols / 2.f, grey.rows / 2.f);
   cv::Mat turn = cv::getRotationMatrix2D(centre, -best.angle, 1.0);
@@ -314,19 +306,20 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   y /= n;
   const int half = static_cast<int>(best.size * 0.9);
   const cv::Rect band = cv::Rect(0, static_cast<int>(y) - half, level.cols, 2 * half) & cv::Rect(0, 0, level.cols, level.rows);
-  if (std::getenv("PL_DUMP")) std::fprintf(stderr, "n %d y %.1f band %d %d %d %d level %d %d\n", n, y, band.x, band.y, band.width, band.height, level.cols, level.rows);
   if (band.height < 8) return found;
   cv::Mat line;
   const double toReading = std::clamp(60.0 / best.size, 0.25, 3.0);
   cv::resize(level(band), line, cv::Size(), toReading, toReading, cv::INTER_AREA);
   cv::normalize(line, line, 0, 255, cv::NORM_MINMAX);
-  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_line.png", line);
   for (const bool flip : {false, true}) {
     cv::Mat picture = line;
     if (flip) cv::rotate(line, picture, cv::ROTATE_180);
     api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     api.SetImage(picture.data, picture.cols, picture.rows, 1, static_cast<int>(picture.step));
-    if (api.Recognize(nullptr) != 0) continue;
+    if (api.Recognize(nullptr) != 0) {
+      api.Clear();
+      continue;
+    }
     std::vector<std::string> words;
     int read = 0;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -334,7 +327,6 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
         const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
         if (!text) continue;
         const float confidence = it->Confidence(tesseract::RIL_WORD);
-        if (std::getenv("PL_DUMP")) std::fprintf(stderr, "  word '%s' %.1f\n", text.get(), confidence);
         int alnum = 0;
         for (const char* p = text.get(); *p != '\0'; ++p) alnum += std::isalnum(static_cast<unsigned char>(*p)) ? 1 : 0;
         if (confidence < kWordConfidence || alnum == 0) continue;
@@ -347,7 +339,6 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       found.words = words;
     }
   }
-  if (std::getenv("PL_TRACE")) std::fprintf(stderr, "slanted votes %d read %d\n", found.letters, found.read);
   return found;
 }
 

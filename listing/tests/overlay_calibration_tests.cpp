@@ -129,7 +129,6 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
           cv::warpAffine(photo, shot, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         }
         const ProductFacts product = measureProduct(shot, ListingInput{});
-        if (std::getenv("PL_TRACE")) std::fprintf(stderr, "case other %s %.0f\n", name, turn);
         const OverlayFacts facts = findOverlayText(shot, product.found ? product.mask : cv::Mat());
         tally.add(false, facts.found);
         if (facts.found) {
@@ -142,7 +141,6 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
     tally.print("other pictures, no overlay");
   }
   for (const unsigned half : {0u, 1u}) {
-    if (std::getenv("PL_OTHERS")) break;
     Tally tally;
     std::map<std::string, Tally> byKind;
     double seconds = 0;
@@ -153,7 +151,6 @@ TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
         const ProductFacts product = measureProduct(c.photo, ListingInput{});
         const cv::Mat mask = product.found ? product.mask : cv::Mat();
         const auto start = std::chrono::steady_clock::now();
-        if (std::getenv("PL_TRACE")) std::fprintf(stderr, "case seed %u %s\n", seed, c.name.c_str());
         const OverlayFacts facts = findOverlayText(c.photo, mask);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++shots;
@@ -202,52 +199,3 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
   }
 }
 
-TEST(DISABLED_OverlayProbe, Slanted) {
-  const char* given = std::getenv("PHOTOLINE_CALIBRATION_IMAGES");
-  const std::string folder = given != nullptr ? given : "../shared/images";
-  const char* name = std::getenv("PL_NAME");
-  cv::Mat p = cv::imread(folder + "/" + (name ? name : "studio_kettle_white.jpg"), cv::IMREAD_COLOR);
-  const double length = std::hypot(p.cols, p.rows) * 0.8;
-  const char* op = std::getenv("PL_OP");
-  if (!std::getenv("PL_CLEAN"))
-    shots::drawText(p, "SAMPLE", "DejaVuSans-Bold.ttf", static_cast<int>(length / 4.5), cv::Scalar(128, 128, 128),
-                    op ? std::atof(op) : 0.5, 35, cv::Point(p.cols / 2, p.rows / 2));
-  cv::Mat clean = cv::imread(folder + "/" + (name ? name : "studio_kettle_white.jpg"), cv::IMREAD_COLOR);
-  const ProductFacts product = measureProduct(std::getenv("PL_TRUE") ? clean : p, ListingInput{});
-  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_mask.png", product.mask);
-  if (std::getenv("PL_DUMP")) cv::imwrite(std::string(std::getenv("PL_DUMP")) + "_marked.png", p);
-  readSlantedText(p, product.mask, *overlayEngine());
-  const OverlayFacts facts = findOverlayText(p, product.found ? product.mask : cv::Mat());
-  std::printf("found %d\n", facts.found);
-}
-
-#include <tesseract/baseapi.h>
-TEST(DISABLED_OverlayProbe, File) {
-  tesseract::TessBaseAPI& api = *overlayEngine();
-  for (const char* f = std::getenv("PL_FILE"); f;) {
-    cv::Mat g = cv::imread(f, cv::IMREAD_GRAYSCALE);
-    api.SetVariable("thresholding_method", std::getenv("PL_T") ? std::getenv("PL_T") : "0");
-    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(std::getenv("PL_PSM") ? std::atoi(std::getenv("PL_PSM")) : 11));
-    api.SetImage(g.data, g.cols, g.rows, 1, static_cast<int>(g.step));
-    api.Recognize(nullptr);
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) do {
-      const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-      if (text) std::printf("'%s' %.1f\n", text.get(), it->Confidence(tesseract::RIL_WORD));
-    } while (it->Next(tesseract::RIL_WORD));
-    api.Clear();
-    break;
-  }
-}
-
-TEST(DISABLED_OverlayProbe, Case) {
-  const unsigned seed = std::atoi(std::getenv("PL_SEED"));
-  for (const Case& c : composeCases(seed)) {
-    if (c.name != std::getenv("PL_CASE")) continue;
-    cv::imwrite("/tmp/ov/case.png", c.photo);
-    const ProductFacts product = measureProduct(c.photo, ListingInput{});
-    cv::imwrite("/tmp/ov/case_mask.png", product.mask);
-    const OverlayFacts facts = findOverlayText(c.photo, product.found ? product.mask : cv::Mat());
-    std::printf("found %d\n", facts.found);
-  }
-}
