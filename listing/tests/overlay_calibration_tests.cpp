@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -199,3 +201,35 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
   }
 }
 
+
+// The overlay measure on a folder of composed shots with known answers (the
+// truth.jsonl that tools/listing_shots writes): PHOTOLINE_SHOTS names the
+// folder. Prints the rule's accuracy, precision and recall and every miss.
+TEST(DISABLED_OverlayCalibration, ComposedShots) {
+  const char* folder = std::getenv("PHOTOLINE_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "PHOTOLINE_SHOTS names no folder";
+  std::ifstream truth(std::string(folder) + "/truth.jsonl");
+  Tally tally;
+  std::map<std::string, Tally> byKind;
+  for (std::string text; std::getline(truth, text);) {
+    const nlohmann::json line = nlohmann::json::parse(text);
+    const std::string file = line["file"];
+    bool overlay = false;
+    for (const auto& rule : line["fails"]) overlay = overlay || rule == "no overlaid text or logo";
+    const cv::Mat photo = cv::imread(std::string(folder) + "/" + file, cv::IMREAD_COLOR);
+    if (photo.empty()) continue;  // a cut file, or a format OpenCV does not read
+    ListingInput input;
+    input.path = std::string(folder) + "/" + file;
+    const OverlayFacts facts = measureListing(photo, input).overlays;
+    tally.add(overlay, facts.found);
+    const auto& kind = line["kind"];
+    byKind[kind.contains("overlay") ? kind["overlay"].get<std::string>()
+                                    : kind.value("product", nlohmann::json("none")).is_null()
+                                          ? "no product"
+                                          : "no overlay"]
+        .add(overlay, facts.found);
+    if (facts.found != overlay) std::printf("  miss %s: found %d %s\n", file.c_str(), facts.found, kind.dump().c_str());
+  }
+  tally.print("composed shots");
+  for (const auto& [kind, t] : byKind) t.print(("  " + kind).c_str());
+}
