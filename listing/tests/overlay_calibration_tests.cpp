@@ -181,7 +181,7 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
     const std::string path = folder + "/" + name;
     ListingInput input;
     input.path = path;
-    double decode = 0, overlays = 0, file = 0;
+    double decode = 0, overlays = 0, file = 0, slanted = 0;
     for (int run = 0; run < 2; ++run) {
       auto t0 = std::chrono::steady_clock::now();
       const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
@@ -193,11 +193,14 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
       measureColour(input);
       measureDecode(input);
       auto t4 = std::chrono::steady_clock::now();
+      if (product.found) readSlantedText(photo, product.mask, *overlayEngine());
+      slanted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t4).count();
       decode = std::chrono::duration<double, std::milli>(t1 - t0).count();
       overlays = std::chrono::duration<double, std::milli>(t3 - t2).count();
       file = std::chrono::duration<double, std::milli>(t4 - t3).count();
     }
-    std::printf("%s: decode %.1f ms, overlays %.1f ms, colour and decode walk %.2f ms\n", name, decode, overlays, file);
+    std::printf("%s: decode %.1f ms, overlays %.1f ms (of which slanted marks %.1f ms), colour and decode walk %.2f ms\n",
+                name, decode, overlays, slanted, file);
   }
 }
 
