@@ -363,9 +363,24 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
     const bool oneLine = thickness <= 2.2 * pieceHeight;
     const double letterHeight = oneLine ? thickness : pieceHeight;
     Reading best;
-    for (const bool flip : {false, true}) {
-      const cv::Mat picture = linePicture(grey, along, letterHeight, flip);
+    // Read as it is, upside down, then (when neither reads as text) with its
+    // strokes thickened: Tesseract misreads letters drawn with thin single
+    // strokes, as a plotter font draws them.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const bool flip = attempt % 2 == 1, thick = attempt >= 2;
+      if (thick && best.letters >= kShortestText) break;
+      cv::Mat picture = linePicture(grey, along, letterHeight, flip);
       if (picture.empty()) break;
+      if (thick) {
+        // The strokes are the side away from the picture's median (its backdrop).
+        cv::Mat sorted = picture.reshape(1, 1).clone();
+        std::nth_element(sorted.begin<unsigned char>(), sorted.begin<unsigned char>() + sorted.cols / 2,
+                         sorted.end<unsigned char>());
+        const bool darkStrokes = sorted.at<unsigned char>(0, sorted.cols / 2) >= 128;
+        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+        if (darkStrokes) cv::erode(picture, picture, square);
+        else cv::dilate(picture, picture, square);
+      }
       Reading reading = readLine(*api, picture, oneLine);
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);

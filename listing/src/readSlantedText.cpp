@@ -42,7 +42,7 @@ constexpr double kLargestMark = 0.4;      // and at most
 constexpr double kMarkInk = 0.5;          // share of its box the outline covers at most
 constexpr double kMarkPiece = 0.00005;    // share of the picture a piece inside a mark covers at least
 constexpr double kThinnestLetter = 0.25;  // share of its longer side a letter's box is wide at least
-constexpr double kMostSolid = 0.88;       // share of its convex hull a letter covers at most
+constexpr double kMostSolid = 0.88;       // share of its convex hull a letter with open space covers at most
 constexpr double kLeastInk = 0.1;         // share of its box a letter covers at least,
 constexpr double kMostInk = 0.7;          // and at most (a disc, a blotch covers more)
 
@@ -54,6 +54,7 @@ struct Letter {
   double spread = 0; // the largest per-channel median distance from it
   int ink = 0;       // which of the colours laid on it is of
   bool offBody = false;  // it lies off the product's body
+  bool solid = false;    // it fills its convex hull (a blob, or a bar of a letter)
 };
 
 // The median colour of a piece's inner pixels (its edges are blended with
@@ -147,7 +148,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
   // The colours laid on: the commonest colours off the body, and those of the
   // whole picture apart from the backdrop (a word wholly over a product of
   // flat colour), in bins of 16 levels a channel.
-  std::vector<int> order;
+  std::vector<std::pair<int, bool>> order;  // a bin, and whether it was taken off the body
   for (const cv::Mat& where : {off, departs}) {
     std::vector<int> bins(4096, 0);
     for (int y = 0; y < coarse.rows; ++y)
@@ -160,12 +161,12 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     std::iota(top.begin(), top.end(), 0);
     std::partial_sort(top.begin(), top.begin() + 3, top.end(), [&](int a, int b) { return bins[a] > bins[b]; });
     for (int k = 0; k < 3; ++k)
-      if (bins[top[k]] >= kFewestPixels * coarse.total()) order.push_back(top[k]);
+      if (bins[top[k]] >= kFewestPixels * coarse.total()) order.emplace_back(top[k], where.data == off.data);
   }
   std::vector<Letter> letters;
   std::vector<cv::Vec3b> colours;
   std::vector<cv::Mat> inks;  // where each colour lies
-  for (const int bin : order) {
+  for (const auto& [bin, offTheBody] : order) {
     const cv::Vec3b colour(static_cast<unsigned char>((bin / 256) * 16 + 8), static_cast<unsigned char>(((bin / 16) % 16) * 16 + 8),
                            static_cast<unsigned char>((bin % 16) * 16 + 8));
     // A bin beside one taken holds the same colour.
@@ -176,7 +177,10 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     colours.push_back(colour);
     // Pixels of that colour anywhere: a mark laid on is of one colour on the
     // backdrop (and on what it covers fully).
-    cv::Mat ink = (distance(coarse, colour) <= kSameColour) & departs;
+    // A colour taken off the body is followed off it only: a product of
+    // about the colour of a mark laid on (a grey mug under a grey word) would
+    // join its letters into one piece.
+    cv::Mat ink = (distance(coarse, colour) <= kSameColour) & (offTheBody ? off : departs);
     cv::morphologyEx(ink, ink, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
     inks.push_back(ink);
     cv::Mat labels, stats, centroids;
@@ -213,8 +217,9 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       if (share < kLeastInk || share > kMostInk) continue;
       Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0,
                     static_cast<int>(inks.size()) - 1};
-      // No stick (a stem, an edge) and no solid blob (a leaf, a dot): a letter
-      // has its box's both sides and open space in its outline.
+      // No stick (a stem, an edge): a letter has its box's both sides. A solid
+      // blob (a leaf, a dot, or a letter's bar cut off by what it crosses)
+      // counts only beside a letter with open space in its outline.
       if (std::min(box.width, box.height) < kThinnestLetter * size) continue;
       const cv::Mat piece = labels(box) == i;
       std::vector<std::vector<cv::Point>> outlines;
@@ -223,7 +228,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       for (const auto& o : outlines) all.insert(all.end(), o.begin(), o.end());
       std::vector<cv::Point> hull;
       cv::convexHull(all, hull);
-      if (stats.at<int>(i, cv::CC_STAT_AREA) > kMostSolid * cv::contourArea(hull)) continue;
+      letter.solid = stats.at<int>(i, cv::CC_STAT_AREA) > kMostSolid * cv::contourArea(hull);
       pieceColour(coarse, piece, letter);
       if (letter.spread > kFlatLetter) continue;
       letter.offBody = cv::countNonZero(body(box) & (labels(box) == i)) * 2 < stats.at<int>(i, cv::CC_STAT_AREA);
@@ -255,7 +260,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       const cv::Point2d normal(-d.y / apart, d.x / apart);
       const double offset = normal.dot(a.centre);
       const cv::Vec3d colour = (a.colour + b.colour) / 2;
-      int votes = 0, offBody = 0;
+      int votes = 0, offBody = 0, open = 0;
       double low = 1e9, high = -1e9;  // where the line's letters start and end along it
       const cv::Point2d along(d.x / apart, d.y / apart);
       for (const Letter& c : letters)
@@ -263,6 +268,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
             cv::norm(c.colour - colour, cv::NORM_INF) <= kSameColour) {
           ++votes;
           offBody += c.offBody ? 1 : 0;
+          open += c.solid ? 0 : 1;
           low = std::min(low, along.dot(c.centre));
           high = std::max(high, along.dot(c.centre));
         }
@@ -271,7 +277,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       // when one lies off it, two only when the product's body lies between
       // them (the middle of a word laid across it).
       bool across = votes >= kLettersOver || (votes >= kLettersOff && offBody > 0);
-      if (offBody == 0 && votes < kLettersOver) continue;
+      if ((offBody == 0 && votes < kLettersOver) || open < std::min(2, votes - 1)) continue;
       for (double t = low; !across && t <= high && !body.empty(); t += 1.0) {
         const cv::Point2d p = normal * offset + along * t;
         const cv::Point q(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
