@@ -35,6 +35,7 @@ constexpr float kWordConfidence = 70.f;
 constexpr std::size_t kLongWord = 8;           // letters and digits of a word read at a lower confidence,
 constexpr float kLongWordConfidence = 50.f;    // that one
 constexpr float kAddressConfidence = 30.f;     // a long word that reads as a web or mail address
+constexpr std::size_t kThickenedText = 6;  // letters and digits a line read thickened has at least
 constexpr std::size_t kShortestText = 4;  // letters and digits that make a line text (three are read out of leaves)
 constexpr float kLetterConfidence = 85.f;
 constexpr double kMarkSide = 0.04;      // a mark's box is at least this share of the shorter side both ways,
@@ -382,6 +383,9 @@ static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask
         else cv::dilate(picture, picture, square);
       }
       Reading reading = readLine(*api, picture, oneLine);
+      // Thickened, leaves and stems read as letters too: only a sure and long
+      // reading counts.
+      if (thick && (reading.confidence < kLetterConfidence || reading.letters < kThickenedText)) continue;
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);
       if (best.letters >= kShortestText && best.confidence >= 85) break;

@@ -180,11 +180,14 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
     // A colour taken off the body is followed off it only: a product of
     // about the colour of a mark laid on (a grey mug under a grey word) would
     // join its letters into one piece.
-    cv::Mat ink = (distance(coarse, colour) <= kSameColour) & (offTheBody ? off : departs);
-    cv::morphologyEx(ink, ink, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+    cv::Mat everywhere = (distance(coarse, colour) <= kSameColour) & departs;
+    cv::morphologyEx(everywhere, everywhere, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+    const cv::Mat ink = offTheBody ? everywhere & off : everywhere;
     inks.push_back(ink);
+    // A badge is looked for in the colour wherever it lies (parted where the
+    // body ends, a product's stems look like an outline with pieces in it).
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    const int count = cv::connectedComponentsWithStats(everywhere, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < count && !found.mark; ++i) {
       // A mark: an open shape of the colour laid on (a ring, a badge's
       // outline), off the body, with pieces of the same colour inside it
@@ -207,7 +210,9 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
           ++inside;
       if (inside >= 2) found.mark = true;
     }
-    for (int i = 1; i < count; ++i) {
+    // The letters: pieces of the colour where it is followed.
+    const int pieces = offTheBody ? cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S) : count;
+    for (int i = 1; i < pieces; ++i) {
       const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
       const double size = std::max(box.width, box.height);
