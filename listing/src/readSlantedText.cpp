@@ -210,34 +210,41 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
           ++inside;
       if (inside >= 2) found.mark = true;
     }
-    // The letters: pieces of the colour where it is followed.
-    const int pieces = offTheBody ? cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S) : count;
-    for (int i = 1; i < pieces; ++i) {
-      const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-      const double size = std::max(box.width, box.height);
-      if (size < kLowestLetter * shortSide || size > kHighestLetter * shortSide) continue;
-      if (box.x == 0 || box.y == 0 || box.br().x == coarse.cols || box.br().y == coarse.rows) continue;
-      const double share = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
-      if (share < kLeastInk || share > kMostInk) continue;
-      Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0,
-                    static_cast<int>(inks.size()) - 1};
-      // No stick (a stem, an edge): a letter has its box's both sides. A solid
-      // blob (a leaf, a dot, or a letter's bar cut off by what it crosses)
-      // counts only beside a letter with open space in its outline.
-      if (std::min(box.width, box.height) < kThinnestLetter * size) continue;
-      const cv::Mat piece = labels(box) == i;
-      std::vector<std::vector<cv::Point>> outlines;
-      cv::findContours(piece.clone(), outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-      std::vector<cv::Point> all;
-      for (const auto& o : outlines) all.insert(all.end(), o.begin(), o.end());
-      std::vector<cv::Point> hull;
-      cv::convexHull(all, hull);
-      letter.solid = stats.at<int>(i, cv::CC_STAT_AREA) > kMostSolid * cv::contourArea(hull);
-      pieceColour(coarse, piece, letter);
-      if (letter.spread > kFlatLetter) continue;
-      letter.offBody = cv::countNonZero(body(box) & (labels(box) == i)) * 2 < stats.at<int>(i, cv::CC_STAT_AREA);
-      letters.push_back(letter);
+    // The letters: pieces of the colour wherever it lies, then those off the
+    // body (parted from a product of about the mark's colour) not found so.
+    for (int pass = 0; pass < (offTheBody ? 2 : 1); ++pass) {
+      const int pieces = pass == 0 ? count : cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+      for (int i = 1; i < pieces; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const double size = std::max(box.width, box.height);
+        if (size < kLowestLetter * shortSide || size > kHighestLetter * shortSide) continue;
+        if (box.x == 0 || box.y == 0 || box.br().x == coarse.cols || box.br().y == coarse.rows) continue;
+        const double share = static_cast<double>(stats.at<int>(i, cv::CC_STAT_AREA)) / box.area();
+        if (share < kLeastInk || share > kMostInk) continue;
+        Letter letter{box, {centroids.at<double>(i, 0), centroids.at<double>(i, 1)}, size, {}, 0,
+                      static_cast<int>(inks.size()) - 1};
+        // No stick (a stem, an edge): a letter has its box's both sides. A solid
+        // blob (a leaf, a dot, or a letter's bar cut off by what it crosses)
+        // counts only beside a letter with open space in its outline.
+        if (std::min(box.width, box.height) < kThinnestLetter * size) continue;
+        const cv::Mat piece = labels(box) == i;
+        std::vector<std::vector<cv::Point>> outlines;
+        cv::findContours(piece.clone(), outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        std::vector<cv::Point> all;
+        for (const auto& o : outlines) all.insert(all.end(), o.begin(), o.end());
+        std::vector<cv::Point> hull;
+        cv::convexHull(all, hull);
+        letter.solid = stats.at<int>(i, cv::CC_STAT_AREA) > kMostSolid * cv::contourArea(hull);
+        pieceColour(coarse, piece, letter);
+        if (letter.spread > kFlatLetter) continue;
+        letter.offBody = cv::countNonZero(body(box) & (labels(box) == i)) * 2 < stats.at<int>(i, cv::CC_STAT_AREA);
+        const bool seen = std::any_of(letters.begin(), letters.end(), [&](const Letter& l) {
+          return std::hypot(l.centre.x - letter.centre.x, l.centre.y - letter.centre.y) < 0.3 * size &&
+                 std::max(l.size, size) < 1.3 * std::min(l.size, size);
+        });
+        if (!seen) letters.push_back(letter);
+      }
     }
   }
   if (letters.size() < kFewestLetters || letters.size() > 200) return found;
@@ -265,7 +272,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       const cv::Point2d normal(-d.y / apart, d.x / apart);
       const double offset = normal.dot(a.centre);
       const cv::Vec3d colour = (a.colour + b.colour) / 2;
-      int votes = 0, offBody = 0, open = 0;
+      int votes = 0, offBody = 0, open = 0, openOff = 0;
       double low = 1e9, high = -1e9;  // where the line's letters start and end along it
       const cv::Point2d along(d.x / apart, d.y / apart);
       for (const Letter& c : letters)
@@ -274,6 +281,7 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
           ++votes;
           offBody += c.offBody ? 1 : 0;
           open += c.solid ? 0 : 1;
+          openOff += !c.solid && c.offBody ? 1 : 0;
           low = std::min(low, along.dot(c.centre));
           high = std::max(high, along.dot(c.centre));
         }
@@ -283,7 +291,10 @@ SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tess
       // them (the middle of a word laid across it).
       bool across = votes >= kLettersOver || (votes >= kLettersOff && offBody > 0);
       if ((offBody == 0 && votes < kLettersOver) || open < std::min(2, votes - 1)) continue;
-      for (double t = low; !across && t <= high && !body.empty(); t += 1.0) {
+      if (votes == kFewestLetters && openOff == 0) continue;  // of two, a whole letter lies on the backdrop
+      // (Between them: half a letter clear of either, so that a piece lying
+      // on the body's edge does not count as lying across it.)
+      for (double t = low + size / 2; !across && t <= high - size / 2 && !body.empty(); t += 1.0) {
         const cv::Point2d p = normal * offset + along * t;
         const cv::Point q(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
         across = q.inside(cv::Rect(0, 0, body.cols, body.rows)) && body.at<unsigned char>(q) != 0;
