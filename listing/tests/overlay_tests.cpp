@@ -107,3 +107,23 @@ TEST(OverlayText, APrintedProductAtASlantIsNoOverlay) {
   cv::ellipse(mug, {870, 560}, {130, 160}, 0, -90, 90, cv::Scalar(60, 60, 60), 30);
   EXPECT_FALSE(findOverlayText(mug, shots::productMaskOf(mug)).found);
 }
+
+// A semi-transparent badge in a corner (which the product measure takes in
+// with the product), and a line in a plotter font of thin single strokes.
+TEST(OverlayText, ABadgeAndAThinPlotterLineAreFound) {
+  {
+    cv::Mat mask;
+    cv::Mat photo = boxShot(&mask);
+    shots::drawLogo(photo, "LOGO", 180, cv::Scalar(90, 90, 90), 0.45, {180, 180});
+    const OverlayFacts facts = findOverlayText(photo, shots::productMaskOf(photo));
+    EXPECT_TRUE(facts.found);
+    EXPECT_TRUE(facts.logo);
+  }
+  {
+    cv::Mat mask;
+    cv::Mat photo = boxShot(&mask);
+    cv::putText(photo, "(c) 2026 Studio North", {30, 1070}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(90, 90, 90), 2,
+                cv::LINE_AA);
+    EXPECT_TRUE(findOverlayText(photo, mask).found);
+  }
+}
