@@ -2,6 +2,10 @@
 // The stages of the listing measures.
 #include "ListingMeasures/ListingMeasures.h"
 
+namespace tesseract {
+class TessBaseAPI;
+}
+
 namespace photoline::listing {
 
 // The photo as 8-bit B, G, R (grey made colour, alpha laid on white).
@@ -28,6 +32,23 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask);
 // Per pixel, how far a thin stroke departs from its surroundings, lighter or
 // darker, in the channel where it departs most.
 cv::Mat strokeContrast(const cv::Mat& bgr);
+
+// Marks laid on at a slant across the product (a proof word over it) or on
+// the backdrop (a badge), found in the colours laid on off the product's body.
+struct SlantedText {
+  int letters = 0;      // letter-like pieces along the line found (0: none)
+  double angle = 0;     // the line's slant, degrees counter-clockwise
+  int read = 0;         // letters and digits Tesseract read along it
+  bool mark = false;    // an outline of a colour laid on with pieces of it inside (a badge)
+  std::vector<std::string> words;
+};
+// This thread's Tesseract engine (English, LSTM), made on first use; null when
+// its model cannot be loaded.
+tesseract::TessBaseAPI* overlayEngine();
+// Whether most of the picture's rim is of one colour (a backdrop, not a
+// scene or a wallpaper); that colour in *colour when given.
+bool plainBackdrop(const cv::Mat& bgr, cv::Vec3b* colour);
+SlantedText readSlantedText(const cv::Mat& bgr, const cv::Mat& productMask, tesseract::TessBaseAPI& api);
 
 // The structure of a JPEG or PNG file, walked without decoding its pixels.
 struct FileLayout {

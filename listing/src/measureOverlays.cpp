@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -31,7 +32,11 @@ constexpr std::size_t kMostLines = 10;  // candidate lines read per photo, the l
 constexpr int kReadingHeight = 44;      // pixels a line's letters are scaled to for reading
 constexpr double kLargestPicture = 200000;  // pixels: a line picture larger than this is no line of text
 constexpr float kWordConfidence = 70.f;
-constexpr std::size_t kShortestText = 3;  // letters and digits that make a line text
+constexpr std::size_t kLongWord = 8;           // letters and digits of a word read at a lower confidence,
+constexpr float kLongWordConfidence = 50.f;    // that one
+constexpr float kAddressConfidence = 30.f;     // a long word that reads as a web or mail address
+constexpr std::size_t kThickenedText = 6;  // letters and digits a line read thickened has at least
+constexpr std::size_t kShortestText = 4;  // letters and digits that make a line text (three are read out of leaves)
 constexpr float kLetterConfidence = 85.f;
 constexpr double kMarkSide = 0.04;      // a mark's box is at least this share of the shorter side both ways,
 constexpr double kLargestMark = 0.35;   // at most this share of the longer side,
@@ -90,28 +95,21 @@ std::vector<Line> groupPieces(const std::vector<Piece>& pieces) {
   return lines;
 }
 
-// One Tesseract engine per thread, made on its first use (loading the English
-// model takes a tenth of a second) and kept for the thread's later photos.
-tesseract::TessBaseAPI* engine() {
-  thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
-  thread_local bool failed = false;
-  if (!api && !failed) {
-    // Tesseract asks OpenMP for four threads per line, which wait by
-    // spinning: on a busy machine a line then takes seconds instead of a
-    // tenth. With OpenMP's dynamic adjustment on (this thread's setting)
-    // the runtime gives it only the cores that are idle. OpenMP comes with
-    // Tesseract; nothing else here uses it.
-    using SetDynamic = void (*)(int);
-    if (const auto set = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
-    auto made = std::make_unique<tesseract::TessBaseAPI>();
-    if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
-      made->SetVariable("debug_file", "/dev/null");
-      api = std::move(made);
-    } else {
-      failed = true;
+// A web or mail address: "www." or "@" in it, or a name ending in a dot and a
+// common top-level domain. Tesseract reads addresses with low confidence (no
+// dictionary has them, and their dashes and dots are guessed).
+bool looksLikeAddress(const std::string& word) {
+  std::string w;
+  for (const char c : word) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w.find("www.") != std::string::npos || w.find('@') != std::string::npos) return true;
+  for (const char* end : {".com", ".net", ".org", ".de", ".shop", ".store", ".co", ".uk", ".fr", ".eu", ".io", ".info"}) {
+    const std::size_t at = w.rfind(end);
+    if (at != std::string::npos && at > 0) {
+      const std::size_t after = at + std::strlen(end);
+      if (after == w.size() || !std::isalpha(static_cast<unsigned char>(w[after]))) return true;
     }
   }
-  return api.get();
+  return false;
 }
 
 struct Reading {
@@ -139,7 +137,12 @@ Reading readLine(tesseract::TessBaseAPI& api, const cv::Mat& picture, bool oneLi
       if (std::isalnum(static_cast<unsigned char>(*c))) ++letters;
       word += *c;
     }
-    if (confidence < kWordConfidence || letters == 0) continue;
+    // A long word is seldom read out of a product's edge or a shadow by
+    // chance: a web address, whose dashes and dots lower its confidence, is
+    // kept at a lower one.
+    const bool sure = confidence >= kWordConfidence || (letters >= kLongWord && confidence >= kLongWordConfidence) ||
+                      (letters >= kLongWord && confidence >= kAddressConfidence && looksLikeAddress(word));
+    if (!sure || letters == 0) continue;
     reading.words.push_back(word);
     reading.letters += letters;
     sum += confidence;
@@ -193,6 +196,30 @@ bool isMark(const Line& line, const cv::Mat& whole) {
 
 }  // namespace
 
+// One Tesseract engine per thread, made on its first use (loading the English
+// model takes a tenth of a second) and kept for the thread's later photos.
+tesseract::TessBaseAPI* overlayEngine() {
+  thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+  thread_local bool failed = false;
+  if (!api && !failed) {
+    // Tesseract asks OpenMP for four threads per line, which wait by
+    // spinning: on a busy machine a line then takes seconds instead of a
+    // tenth. With OpenMP's dynamic adjustment on (this thread's setting)
+    // the runtime gives it only the cores that are idle. OpenMP comes with
+    // Tesseract; nothing else here uses it.
+    using SetDynamic = void (*)(int);
+    if (const auto set = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
+    auto made = std::make_unique<tesseract::TessBaseAPI>();
+    if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+      made->SetVariable("debug_file", "/dev/null");
+      api = std::move(made);
+    } else {
+      failed = true;
+    }
+  }
+  return api.get();
+}
+
 cv::Mat strokeContrast(const cv::Mat& bgr) {
   const cv::Mat kernel =
       cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * kStrokeRadius + 1, 2 * kStrokeRadius + 1));
@@ -208,7 +235,8 @@ cv::Mat strokeContrast(const cv::Mat& bgr) {
   return contrast;
 }
 
-OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
+// Level lines of text and marks on the backdrop.
+static OverlayFacts findLevelText(const cv::Mat& bgr, const cv::Mat& productMask) {
   OverlayFacts facts;
   if (bgr.empty()) return facts;
   facts.measured = true;
@@ -307,7 +335,7 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     const cv::Scalar backdrop = cv::mean(grey, ~cover);
     grey.setTo(backdrop, cover);
   }
-  tesseract::TessBaseAPI* api = engine();
+  tesseract::TessBaseAPI* api = overlayEngine();
   if (api == nullptr) {
     facts.measured = false;
     return facts;
@@ -336,10 +364,28 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
     const bool oneLine = thickness <= 2.2 * pieceHeight;
     const double letterHeight = oneLine ? thickness : pieceHeight;
     Reading best;
-    for (const bool flip : {false, true}) {
-      const cv::Mat picture = linePicture(grey, along, letterHeight, flip);
+    // Read as it is, upside down, then (when neither reads as text) with its
+    // strokes thickened: Tesseract misreads letters drawn with thin single
+    // strokes, as a plotter font draws them.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const bool flip = attempt % 2 == 1, thick = attempt >= 2;
+      if (thick && best.letters >= kShortestText) break;
+      cv::Mat picture = linePicture(grey, along, letterHeight, flip);
       if (picture.empty()) break;
+      if (thick) {
+        // The strokes are the side away from the picture's median (its backdrop).
+        cv::Mat sorted = picture.reshape(1, 1).clone();
+        std::nth_element(sorted.begin<unsigned char>(), sorted.begin<unsigned char>() + sorted.cols / 2,
+                         sorted.end<unsigned char>());
+        const bool darkStrokes = sorted.at<unsigned char>(0, sorted.cols / 2) >= 128;
+        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+        if (darkStrokes) cv::erode(picture, picture, square);
+        else cv::dilate(picture, picture, square);
+      }
       Reading reading = readLine(*api, picture, oneLine);
+      // Thickened, leaves and stems read as letters too: only a sure and long
+      // reading counts.
+      if (thick && (reading.confidence < kLetterConfidence || reading.letters < kThickenedText)) continue;
       if (reading.letters > best.letters || (reading.letters == best.letters && reading.confidence > best.confidence))
         best = std::move(reading);
       if (best.letters >= kShortestText && best.confidence >= 85) break;
@@ -357,6 +403,24 @@ OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
   if (scattered >= kShortestText) facts.found = true;
   if (!facts.found) facts.words.clear();
   facts.found = facts.found || facts.logo;
+  return facts;
+}
+
+OverlayFacts findOverlayText(const cv::Mat& bgr, const cv::Mat& productMask) {
+  OverlayFacts facts = findLevelText(bgr, productMask);
+  // A mark stands on a backdrop: on a scene or a wallpaper, groups of strokes
+  // that read as no text are the picture's own.
+  if (facts.logo && facts.words.empty() && !plainBackdrop(bgr, nullptr)) facts.found = facts.logo = false;
+  if (!facts.measured || facts.found) return facts;
+  tesseract::TessBaseAPI* api = overlayEngine();
+  if (api == nullptr) return facts;
+  // A large word laid at a slant across the product.
+  const SlantedText slanted = readSlantedText(bgr, productMask, *api);
+  if (slanted.letters > 0) {
+    facts.found = true;
+    facts.words = slanted.words;
+  }
+  if (slanted.mark) facts.found = facts.logo = true;
   return facts;
 }
 

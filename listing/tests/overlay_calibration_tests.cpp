@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -113,6 +115,33 @@ struct Tally {
 }  // namespace
 
 TEST(DISABLED_OverlayCalibration, HeldOutHalves) {
+  {
+    // Busy pictures, flowers with thin stems, sweets: nothing laid over them.
+    const char* given = std::getenv("PHOTOLINE_CALIBRATION_IMAGES");
+    const std::string folder = given != nullptr ? given : "../shared/images";
+    Tally tally;
+    for (const char* name : {"plant.jpg", "yellow_rose.png", "smarties.png", "bluebells_lin.jpg", "rocket.jpg",
+                             "astronaut.png", "go-turns-two-280x360.jpeg"}) {
+      const cv::Mat photo = cv::imread(folder + "/" + name, cv::IMREAD_COLOR);
+      if (photo.empty()) continue;
+      for (const double turn : {0.0, 30.0}) {
+        cv::Mat shot = photo;
+        if (turn != 0) {
+          const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(photo.cols / 2.f, photo.rows / 2.f), turn, 1.0);
+          cv::warpAffine(photo, shot, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        }
+        const ProductFacts product = measureProduct(shot, ListingInput{});
+        const OverlayFacts facts = findOverlayText(shot, product.found ? product.mask : cv::Mat());
+        tally.add(false, facts.found);
+        if (facts.found) {
+          std::string words;
+          for (const auto& w : facts.words) words += w + " ";
+          std::printf("  miss %s turned %.0f: found, logo %d, words [%s]\n", name, turn, facts.logo, words.c_str());
+        }
+      }
+    }
+    tally.print("other pictures, no overlay");
+  }
   for (const unsigned half : {0u, 1u}) {
     Tally tally;
     std::map<std::string, Tally> byKind;
@@ -152,7 +181,7 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
     const std::string path = folder + "/" + name;
     ListingInput input;
     input.path = path;
-    double decode = 0, overlays = 0, file = 0;
+    double decode = 0, overlays = 0, file = 0, slanted = 0;
     for (int run = 0; run < 2; ++run) {
       auto t0 = std::chrono::steady_clock::now();
       const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
@@ -164,10 +193,46 @@ TEST(DISABLED_OverlayCalibration, CostBesideTheDecode) {
       measureColour(input);
       measureDecode(input);
       auto t4 = std::chrono::steady_clock::now();
+      if (product.found) readSlantedText(photo, product.mask, *overlayEngine());
+      slanted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t4).count();
       decode = std::chrono::duration<double, std::milli>(t1 - t0).count();
       overlays = std::chrono::duration<double, std::milli>(t3 - t2).count();
       file = std::chrono::duration<double, std::milli>(t4 - t3).count();
     }
-    std::printf("%s: decode %.1f ms, overlays %.1f ms, colour and decode walk %.2f ms\n", name, decode, overlays, file);
+    std::printf("%s: decode %.1f ms, overlays %.1f ms (of which slanted marks %.1f ms), colour and decode walk %.2f ms\n",
+                name, decode, overlays, slanted, file);
   }
+}
+
+
+// The overlay measure on a folder of composed shots with known answers (the
+// truth.jsonl that tools/listing_shots writes): PHOTOLINE_SHOTS names the
+// folder. Prints the rule's accuracy, precision and recall and every miss.
+TEST(DISABLED_OverlayCalibration, ComposedShots) {
+  const char* folder = std::getenv("PHOTOLINE_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "PHOTOLINE_SHOTS names no folder";
+  std::ifstream truth(std::string(folder) + "/truth.jsonl");
+  Tally tally;
+  std::map<std::string, Tally> byKind;
+  for (std::string text; std::getline(truth, text);) {
+    const nlohmann::json line = nlohmann::json::parse(text);
+    const std::string file = line["file"];
+    bool overlay = false;
+    for (const auto& rule : line["fails"]) overlay = overlay || rule == "no overlaid text or logo";
+    const cv::Mat photo = cv::imread(std::string(folder) + "/" + file, cv::IMREAD_COLOR);
+    if (photo.empty()) continue;  // a cut file, or a format OpenCV does not read
+    ListingInput input;
+    input.path = std::string(folder) + "/" + file;
+    const OverlayFacts facts = measureListing(photo, input).overlays;
+    tally.add(overlay, facts.found);
+    const auto& kind = line["kind"];
+    byKind[kind.contains("overlay") ? kind["overlay"].get<std::string>()
+                                    : kind.value("product", nlohmann::json("none")).is_null()
+                                          ? "no product"
+                                          : "no overlay"]
+        .add(overlay, facts.found);
+    if (facts.found != overlay) std::printf("  miss %s: found %d %s\n", file.c_str(), facts.found, kind.dump().c_str());
+  }
+  tally.print("composed shots");
+  for (const auto& [kind, t] : byKind) t.print(("  " + kind).c_str());
 }
