@@ -19,6 +19,7 @@
 // index of the check starting) and finally kLineTag, uint32 size, the line as
 // CBOR (every number and string byte kept as it was).
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <poll.h>
 #include <spawn.h>
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
@@ -450,11 +452,27 @@ void tellStage(int stage) {
 }
 
 // A worker: one photo after another until its socket closes.
+void servePhotos(int socket);
+
+// A worker: its photos are served on one thread of its own for the worker's
+// whole life, as a batch's job thread serves them in one process (memory is
+// reused from one photo to the next the same way).
 [[noreturn]] void serveWorker(int socket) {
+  std::thread serving(servePhotos, socket);
+  serving.join();
+  _exit(kHelperDone);
+}
+
+void servePhotos(int socket) {
   gInWorker = true;
   gReplySocket = socket;
   setStageListener(tellStage);
   limitHelperMemory();
+  // Decoded photos come and go by the dozen: their buffers stay in the heap
+  // for the next photo instead of being mapped and unmapped one by one (as
+  // photoline check sets its own process).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   // One photo at a time, each on this thread: OpenCV runs every call here,
   // and what a library keeps per thread (the OCR engine) is made once.
   cv::setNumThreads(1);
