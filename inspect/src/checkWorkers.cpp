@@ -42,7 +42,7 @@
 #include "common/helper_process.h"
 #include "inspect.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT
 
 namespace photoline::inspect {
 namespace {
@@ -249,8 +249,26 @@ struct Loader {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    // The workers' heaps in huge pages where the system gives them on request:
+    // every worker fills a heap of its own (one photo's decoded forms and
+    // the checks' images), and faulting it in 4 KB pages would cost the
+    // batch more system time than one process's heap does.
+    std::vector<std::string> variables;
+    bool tunablesSeen = false;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string variable = *e;
+      if (variable.rfind("GLIBC_TUNABLES=", 0) == 0) {
+        tunablesSeen = true;
+        if (variable.find("glibc.malloc.hugetlb") == std::string::npos) variable += ":glibc.malloc.hugetlb=1";
+      }
+      variables.push_back(std::move(variable));
+    }
+    if (!tunablesSeen) variables.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t started = -1;
-    const int failed = ::posix_spawn(&started, program.c_str(), &actions, nullptr, argv, environ);
+    const int failed = ::posix_spawn(&started, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     if (failed != 0) {
@@ -374,8 +392,7 @@ std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, c
 
   const HelperLimits limits = helperLimits();
   const unsigned checkSeconds = checkTimeLimit();
-  const auto start = Clock::now();
-  auto stageStart = start;
+  auto stageStart = Clock::now();
   std::int32_t stage = kStarting;
   bool timedOut = false;
   const std::string asked = request(path, index, options);
@@ -383,8 +400,8 @@ std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, c
   std::string cbor;
   while (ok) {
     std::int32_t tag = 0;
-    auto deadline = start + std::chrono::seconds(checkSeconds);
-    if (stage == kDecodeStage) deadline = std::min(deadline, stageStart + std::chrono::seconds(limits.seconds));
+    // Each stage has its own time: the decode the decoders' limit, each check the checks'.
+    const auto deadline = stageStart + std::chrono::seconds(stage == kDecodeStage ? limits.seconds : checkSeconds);
     ok = receiveAll(w.socket, &tag, sizeof tag, deadline, &timedOut);
     if (!ok) break;
     if (tag == kLineTag) {
@@ -445,10 +462,61 @@ int gStage = kStarting;
 int gReplySocket = -1;  // a worker's socket to the process it serves
 std::mutex gReplyMutex;
 
+// A fault drill (PHOTOLINE_WORKER_FAULT=STAGE:WHAT:NAME): when STAGE
+// ("decode" or a check's key) starts on a photo whose path holds NAME, the
+// worker raises the signal WHAT (ABRT, SEGV, KILL, ...) or, for HANG, never
+// finishes; for rehearsing what a batch does when a library fails.
+struct Drill {
+  int stage = kStarting;
+  int signal = 0;  // 0: hang
+  std::string name;
+  bool set = false;
+};
+Drill gDrill;
+std::string gPhotoPath;  // the photo being served
+
+Drill readDrill() {
+  Drill d;
+  const char* text = std::getenv("PHOTOLINE_WORKER_FAULT");
+  if (text == nullptr) return d;
+  const std::string spec = text;
+  const auto a = spec.find(':');
+  const auto b = a == std::string::npos ? a : spec.find(':', a + 1);
+  if (b == std::string::npos) return d;
+  const std::string stage = spec.substr(0, a), what = spec.substr(a + 1, b - a - 1);
+  d.name = spec.substr(b + 1);
+  if (stage == "decode") {
+    d.stage = kDecodeStage;
+  } else {
+    const auto& checks = batchChecks();
+    for (std::size_t j = 0; j < checks.size(); ++j)
+      if (stage == checks[j].key) d.stage = static_cast<int>(j);
+    if (d.stage == kStarting) return d;
+  }
+  if (what != "HANG") {
+    for (int sig = 1; sig < NSIG && d.signal == 0; ++sig) {
+      const char* abbrev = sigabbrev_np(sig);
+      if (abbrev != nullptr && what == abbrev) d.signal = sig;
+    }
+    if (d.signal == 0) return d;
+  }
+  d.set = true;
+  return d;
+}
+
 void tellStage(int stage) {
-  const std::lock_guard<std::mutex> lock(gReplyMutex);
-  const std::int32_t tag = stage;
-  sendAll(gReplySocket, &tag, sizeof tag);
+  {
+    const std::lock_guard<std::mutex> lock(gReplyMutex);
+    const std::int32_t tag = stage;
+    sendAll(gReplySocket, &tag, sizeof tag);
+  }
+  if (gDrill.set && stage == gDrill.stage && gPhotoPath.find(gDrill.name) != std::string::npos) {
+    if (gDrill.signal != 0) {
+      ::signal(gDrill.signal, SIG_DFL);
+      ::raise(gDrill.signal);
+    }
+    for (;;) ::pause();
+  }
 }
 
 // A worker: one photo after another until its socket closes.
@@ -466,6 +534,7 @@ void servePhotos(int socket);
 void servePhotos(int socket) {
   gInWorker = true;
   gReplySocket = socket;
+  gDrill = readDrill();
   setStageListener(tellStage);
   limitHelperMemory();
   // Decoded photos come and go by the dozen: their buffers stay in the heap
@@ -495,6 +564,7 @@ void servePhotos(int socket) {
         !in.text(options.cutoutDir) || !in.get(hasColor) || !in.get(color[0]) || !in.get(color[1]) ||
         !in.get(color[2]) || !in.get(tolerance))
       _exit(kHelperFailed);
+    gPhotoPath = path;
     if (dir != cwd && !dir.empty() && ::chdir(dir.c_str()) == 0) cwd = dir;
     if (hasColor != 0) options.backgroundColor = std::array<int, 3>{color[0], color[1], color[2]};
     options.backgroundTolerance = tolerance;

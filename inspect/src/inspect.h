@@ -27,7 +27,7 @@ std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, c
 // same line a batch of this process gives it), for a worker.
 Json lineOnThisThread(const std::string& path, std::size_t index, const BatchOptions& options);
 // PHOTOLINE_CHECK_SECONDS (a whole number from 1 to 86400), else 600: the
-// time a worker has for one photo's line.
+// time one check of a photo may take in a worker.
 unsigned checkTimeLimit();
 
 // What a photo's line is doing on this thread: kDecodeStage while a photo
