@@ -220,14 +220,16 @@ TEST(Check, ALibraryThatFailsOnAPhotoInAWorkerCostsOnlyItsLine) {
   ASSERT_EQ(textLines(clean.out).size(), photos.size()) << clean.err;
   EXPECT_EQ(runCli(withJobs("3")).out, clean.out);  // in workers, byte for byte
 
-  // The faults, on the batch without its slowest options.
+  // The faults, on small drawn photos (each stage quick, also in a sanitized build).
+  const std::vector<std::string> drawn = drawBatch(dir);
+  const std::string rocket = dir.file("rocket.png");
+  std::filesystem::copy_file(drawn[1], rocket);
+  const std::vector<std::string> small = {drawn[0], rocket, drawn[2]};
   args = {"check", "--profile", "marketplace-main"};
-  args.insert(args.end(), photos.begin(), photos.end());
+  args.insert(args.end(), small.begin(), small.end());
   const auto plain = runCli(withJobs("2"), inProcess);
   const auto plainLines = textLines(plain.out);
-  ASSERT_EQ(plainLines.size(), photos.size()) << plain.err;
-
-  const std::string rocket = photos[1];
+  ASSERT_EQ(plainLines.size(), small.size()) << plain.err;
   struct Case {
     const char* fault;
     const char* jobs;
@@ -240,8 +242,8 @@ TEST(Check, ALibraryThatFailsOnAPhotoInAWorkerCostsOnlyItsLine) {
       {"listing:KILL:rocket", "3", {}, "cannot check " + rocket + ": the listing check crashed on this photo: SIGKILL"},
       {"decode:HANG:rocket", "2", {"PHOTOLINE_DECODE_SECONDS", "1"},
        "cannot read " + rocket + ": the decoder did not finish within 1 s"},
-      {"border:HANG:rocket", "1", {"PHOTOLINE_CHECK_SECONDS", "4"},
-       "cannot check " + rocket + ": the border check did not finish within 4 s"},
+      {"border:HANG:rocket", "1", {"PHOTOLINE_CHECK_SECONDS", "5"},
+       "cannot check " + rocket + ": the border check did not finish within 5 s"},
   };
   for (const Case& c : cases) {
     photoline::testkit::RunSetup faulty;
@@ -250,8 +252,8 @@ TEST(Check, ALibraryThatFailsOnAPhotoInAWorkerCostsOnlyItsLine) {
     const auto run = runCli(withJobs(c.jobs), faulty);
     EXPECT_EQ(run.exitCode, 1) << c.fault;
     const auto lines = textLines(run.out);
-    ASSERT_EQ(lines.size(), photos.size()) << c.fault << run.err;
-    for (std::size_t i = 0; i < photos.size(); ++i) {
+    ASSERT_EQ(lines.size(), small.size()) << c.fault << run.err;
+    for (std::size_t i = 0; i < small.size(); ++i) {
       if (i == 1) {
         const Json line = photoline::parseJson(lines[i]);
         EXPECT_EQ(line["path"], rocket);

@@ -18,6 +18,7 @@
 // sendRequest); the replies are int32 stage numbers (kDecodeStage, or the
 // index of the check starting) and finally kLineTag, uint32 size, the line as
 // CBOR (every number and string byte kept as it was).
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -38,8 +39,11 @@
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "common/helper_process.h"
+#include "common/temp_file.h"
 #include "inspect.h"
 
 extern char** environ;  // NOLINT
@@ -376,69 +380,96 @@ bool checkWorkersReady() {
   return gLoader.start();
 }
 
-std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, const BatchOptions& options) {
-  Worker w;
-  {
-    const std::lock_guard<std::mutex> lock(gLoader.mutex);
-    if (!gLoader.start()) return std::nullopt;
-    if (!gLoader.idle.empty()) {
-      w = gLoader.idle.back();
-      gLoader.idle.pop_back();
-    } else {
-      w = gLoader.fork();
-    }
-  }
-  if (w.pid <= 0) return std::nullopt;  // no worker to be had: the line is made here
+namespace {
 
+// What asking one worker for a line gave.
+struct Answer {
+  bool ok = false;
+  Json line;
+  std::int32_t stage = kStarting;  // the stage it was in when it failed
+  bool timedOut = false;
+  bool heard = false;  // it said anything about this photo
+  int status = -1;     // its wait status when it failed (-1 unknown)
+};
+
+Answer ask(Worker& w, const std::string& asked) {
+  Answer a;
   const HelperLimits limits = helperLimits();
   const unsigned checkSeconds = checkTimeLimit();
   auto stageStart = Clock::now();
-  std::int32_t stage = kStarting;
-  bool timedOut = false;
-  const std::string asked = request(path, index, options);
   bool ok = sendAll(w.socket, asked.data(), asked.size());
+  bool spoke = false;  // alive and talking when it failed: it must be stopped
   std::string cbor;
   while (ok) {
     std::int32_t tag = 0;
     // Each stage has its own time: the decode the decoders' limit, each check the checks'.
-    const auto deadline = stageStart + std::chrono::seconds(stage == kDecodeStage ? limits.seconds : checkSeconds);
-    ok = receiveAll(w.socket, &tag, sizeof tag, deadline, &timedOut);
+    const auto deadline = stageStart + std::chrono::seconds(a.stage == kDecodeStage ? limits.seconds : checkSeconds);
+    ok = receiveAll(w.socket, &tag, sizeof tag, deadline, &a.timedOut);
     if (!ok) break;
+    a.heard = true;
     if (tag == kLineTag) {
       std::uint32_t size = 0;
-      ok = receiveAll(w.socket, &size, sizeof size, deadline, &timedOut) && size < kLongestMessage;
+      ok = receiveAll(w.socket, &size, sizeof size, deadline, &a.timedOut) && size < kLongestMessage;
       if (ok) {
         cbor.resize(size);
-        ok = receiveAll(w.socket, cbor.data(), size, deadline, &timedOut);
+        ok = receiveAll(w.socket, cbor.data(), size, deadline, &a.timedOut);
       }
+      spoke = !ok;
       break;
     }
-    stage = tag;
+    a.stage = tag;
     stageStart = Clock::now();
   }
-  Json line;
   if (ok) {
     try {
-      line = Json::from_cbor(cbor);
+      a.line = Json::from_cbor(cbor);
+      a.ok = true;
+      return a;
     } catch (const std::exception&) {
-      ok = false;
+      spoke = true;
     }
   }
-  if (ok) {
-    const std::lock_guard<std::mutex> lock(gLoader.mutex);
-    if (gLoader.owner == ::getpid()) gLoader.idle.push_back(w);
-    return line;
-  }
-  ::kill(w.pid, SIGKILL);  // stopped at a deadline, or past saving
+  // A worker past its time is alive (and so not yet waited for): it is
+  // stopped here. One that closed its socket has ended by itself.
+  if (a.timedOut || spoke) ::kill(w.pid, SIGKILL);
   ::close(w.socket);
-  int status = -1;
-  {
-    const std::lock_guard<std::mutex> lock(gLoader.mutex);
-    if (gLoader.owner == ::getpid() && gLoader.control >= 0) status = gLoader.reap(w.pid);
+  const std::lock_guard<std::mutex> lock(gLoader.mutex);
+  if (gLoader.owner == ::getpid() && gLoader.control >= 0) a.status = gLoader.reap(w.pid);
+  return a;
+}
+
+}  // namespace
+
+std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, const BatchOptions& options) {
+  const std::string asked = request(path, index, options);
+  for (int attempt = 0;; ++attempt) {
+    Worker w;
+    bool kept = false;  // a worker kept from an earlier photo
+    {
+      const std::lock_guard<std::mutex> lock(gLoader.mutex);
+      if (!gLoader.start()) return std::nullopt;
+      if (!gLoader.idle.empty()) {
+        w = gLoader.idle.back();
+        gLoader.idle.pop_back();
+        kept = true;
+      } else {
+        w = gLoader.fork();
+      }
+    }
+    if (w.pid <= 0) return std::nullopt;  // no worker to be had: the line is made here
+    Answer a = ask(w, asked);
+    if (a.ok) {
+      const std::lock_guard<std::mutex> lock(gLoader.mutex);
+      if (gLoader.owner == ::getpid()) gLoader.idle.push_back(w);
+      return std::move(a.line);
+    }
+    // A kept worker that ended before it heard of this photo (killed from
+    // outside while it waited) says nothing about the photo: a new one tries.
+    if (kept && !a.heard && !a.timedOut && attempt == 0) continue;
+    // Stopped here at a deadline: the deadline is the reason, not the signal.
+    const unsigned seconds = a.stage == kDecodeStage ? helperLimits().seconds : checkTimeLimit();
+    return failedLine(path, a.stage, a.timedOut ? -1 : a.status, a.timedOut, seconds);
   }
-  // Killed here for a deadline: the deadline is the reason, not the signal.
-  const unsigned seconds = stage == kDecodeStage ? limits.seconds : checkSeconds;
-  return failedLine(path, stage, timedOut ? -1 : status, timedOut, seconds);
 }
 
 unsigned checkTimeLimit() {
@@ -520,18 +551,43 @@ void tellStage(int stage) {
 }
 
 // A worker: one photo after another until its socket closes.
-void servePhotos(int socket);
-
-// A worker: its photos are served on one thread of its own for the worker's
-// whole life, as a batch's job thread serves them in one process (memory is
-// reused from one photo to the next the same way).
-[[noreturn]] void serveWorker(int socket) {
-  std::thread serving(servePhotos, socket);
-  serving.join();
-  _exit(kHelperDone);
+// The threads of this process.
+int threadCount() {
+  int count = 0;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(tasks))
+      if (entry->d_name[0] != '.') ++count;
+    ::closedir(tasks);
+  }
+  return count;
 }
 
-void servePhotos(int socket) {
+// Everything a first photo's line loads (the OCR engine and its data, the
+// models, OpenCV's own tables) is loaded once, here, on a small drawn photo
+// with a product and a line of text: every worker forked from here starts
+// with it instead of loading it again. Left out when it would leave a thread
+// running (a process with threads is not forked).
+void warmUp() {
+  if (settingIs("PHOTOLINE_WORKER_WARM_UP", "0")) return;
+  std::optional<TempFile> file = TempFile::create("photoline-warm-up-", ".png");
+  if (!file) return;
+  cv::Mat photo(240, 320, CV_8UC3, cv::Scalar(250, 250, 250));
+  cv::rectangle(photo, {90, 50}, {230, 200}, cv::Scalar(40, 90, 200), cv::FILLED);
+  cv::putText(photo, "SALE 50%", {20, 30}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(0, 0, 0), 2);
+  std::vector<std::uint8_t> png;
+  if (!cv::imencode(".png", photo, png) || !writeAll(file->fd(), png.data(), png.size()) || !file->closeFd()) return;
+  const StageListener listener = gStageListener;
+  gStageListener = nullptr;
+  try {
+    lineOnThisThread(file->path(), 0, BatchOptions{});
+  } catch (const std::exception&) {
+  }
+  gStageListener = listener;
+}
+
+// A worker: one photo after another, on the thread forked (which holds what
+// the loader's warm-up made per thread), until its socket closes.
+[[noreturn]] void serveWorker(int socket) {
   gInWorker = true;
   gReplySocket = socket;
   gDrill = readDrill();
@@ -611,9 +667,19 @@ int enterStage(int stage) {
   return was;
 }
 
-int checkWorkerMain(int, char**) {
+int checkWorkerMain(int, char** argv) {
   // A worker is the isolation: it decodes in its own process.
   ::setenv("PHOTOLINE_DECODE_IN_PROCESS", "1", 1);
+  cv::setNumThreads(1);  // as in every worker: no thread pool to fork
+  warmUp();
+  // Only a process with one thread is forked (a lock another thread held
+  // would stay locked in every worker): when the warm-up left one running,
+  // the loader starts again without it.
+  if (threadCount() != 1) {
+    ::setenv("PHOTOLINE_WORKER_WARM_UP", "0", 1);
+    ::execv("/proc/self/exe", argv);
+    return kHelperFailed;
+  }
   // Nothing a library prints may reach the control socket; descriptors 1 and
   // 2 of each worker are its caller's.
   ::signal(SIGPIPE, SIG_IGN);
