@@ -17,13 +17,17 @@
 // A worker's socket: a request is uint32 size, then the photo (see
 // sendRequest); the replies are int32 stage numbers (kDecodeStage, or the
 // index of the check starting) and finally kLineTag, uint32 size, the line as
-// CBOR (every number and string byte kept as it was).
+// CBOR (every number and string byte kept as it was), then what the libraries
+// printed on standard output and on standard error (uint32 size, the bytes).
+// The batch prints that text through its own stdout and stderr, where the
+// libraries' text goes when they run in its process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +36,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -390,6 +396,7 @@ struct Answer {
   bool timedOut = false;
   bool heard = false;  // it said anything about this photo
   int status = -1;     // its wait status when it failed (-1 unknown)
+  std::string text[2];  // what the libraries printed (standard output, standard error)
 };
 
 Answer ask(Worker& w, const std::string& asked) {
@@ -413,6 +420,13 @@ Answer ask(Worker& w, const std::string& asked) {
       if (ok) {
         cbor.resize(size);
         ok = receiveAll(w.socket, cbor.data(), size, deadline, &a.timedOut);
+      }
+      for (std::string& t : a.text) {
+        ok = ok && receiveAll(w.socket, &size, sizeof size, deadline, &a.timedOut) && size < kLongestMessage;
+        if (ok) {
+          t.resize(size);
+          ok = receiveAll(w.socket, t.data(), size, deadline, &a.timedOut);
+        }
       }
       spoke = !ok;
       break;
@@ -459,6 +473,14 @@ std::optional<Json> lineFromWorker(const std::string& path, std::size_t index, c
     if (w.pid <= 0) return std::nullopt;  // no worker to be had: the line is made here
     Answer a = ask(w, asked);
     if (a.ok) {
+      // Where this process's libraries print (the caller may have put its
+      // own streams in place of stdout and stderr).
+      FILE* streams[2] = {stdout, stderr};
+      for (int i = 0; i < 2; ++i) {
+        if (a.text[i].empty()) continue;
+        std::fwrite(a.text[i].data(), 1, a.text[i].size(), streams[i]);
+        std::fflush(streams[i]);
+      }
       const std::lock_guard<std::mutex> lock(gLoader.mutex);
       if (gLoader.owner == ::getpid()) gLoader.idle.push_back(w);
       return std::move(a.line);
@@ -576,13 +598,46 @@ void warmUp() {
   cv::putText(photo, "SALE 50%", {20, 30}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(0, 0, 0), 2);
   std::vector<std::uint8_t> png;
   if (!cv::imencode(".png", photo, png) || !writeAll(file->fd(), png.data(), png.size()) || !file->closeFd()) return;
-  const StageListener listener = gStageListener;
-  gStageListener = nullptr;
+  // What the libraries print about the drawn photo goes nowhere, and
+  // nothing of it is left in a buffer for the workers to write.
+  const int savedOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int savedErr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (savedOut < 0 || savedErr < 0 || null < 0) {
+    for (int fd : {savedOut, savedErr, null})
+      if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::dup2(null, STDOUT_FILENO);
+  ::dup2(null, STDERR_FILENO);
+  ::close(null);
   try {
     lineOnThisThread(file->path(), 0, BatchOptions{});
   } catch (const std::exception&) {
   }
-  gStageListener = listener;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::cout.flush();
+  std::cerr.flush();
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedOut);
+  ::close(savedErr);
+}
+
+// What was written to a memory file since the last time, and empty it
+// (at most 1 MB of it is kept).
+std::string takeText(int fd) {
+  std::string bytes;
+  if (fd < 0) return bytes;
+  const off_t size = ::lseek(fd, 0, SEEK_CUR);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(std::min<off_t>(size, 1 << 20)));
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
+  return bytes;
 }
 
 // A worker: one photo after another, on the thread forked (which holds what
@@ -601,6 +656,11 @@ void warmUp() {
   // One photo at a time, each on this thread: OpenCV runs every call here,
   // and what a library keeps per thread (the OCR engine) is made once.
   cv::setNumThreads(1);
+  // What the libraries print on this photo (descriptors 1 and 2) is kept
+  // to go back with its line.
+  const int text[2] = {::memfd_create("photoline-out", MFD_CLOEXEC), ::memfd_create("photoline-err", MFD_CLOEXEC)};
+  for (int i = 0; i < 2; ++i)
+    if (text[i] >= 0) ::dup2(text[i], i == 0 ? STDOUT_FILENO : STDERR_FILENO);
   std::string cwd;
   std::uint64_t markId = 0;
   std::string markPath;
@@ -639,17 +699,25 @@ void warmUp() {
       options.mark = mark;
     }
     enterStage(kStarting);
+    for (int fd : text) takeText(fd);  // nothing left from before this photo
     Json line;
     try {
       line = lineOnThisThread(path, static_cast<std::size_t>(index), options);
     } catch (const std::exception& e) {
       line = errorLine(path, e.what());
     }
+    // What the libraries printed goes back with the line, and the batch
+    // prints it where it prints theirs in one process.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::cout.flush();
+    std::cerr.flush();
     const std::vector<std::uint8_t> cbor = Json::to_cbor(line);
     std::string reply;
     putI32(reply, kLineTag);
     putU32(reply, static_cast<std::uint32_t>(cbor.size()));
     reply.append(reinterpret_cast<const char*>(cbor.data()), cbor.size());
+    for (int fd : text) putText(reply, takeText(fd));
     const std::lock_guard<std::mutex> lock(gReplyMutex);
     if (!sendAll(socket, reply.data(), reply.size())) _exit(kHelperFailed);
   }
