@@ -7,9 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "common/cpus.h"
@@ -137,22 +135,6 @@ std::string whyUnmet(const verdict::Profile& profile, const Json& failure, const
   return rule + ": " + value + ", which framing does not change (it follows the photo itself)";
 }
 
-const char* const kImageExtensions[] = {".png", ".tif", ".tiff", ".bmp", ".jpg", ".jpeg", ".webp"};
-
-// --mask DIR: the photo's mask by name: DIR/<name>, else DIR/<stem> with an
-// image extension (.png first). Empty when there is none.
-std::string maskFor(const std::string& photo, const std::string& mask) {
-  std::error_code ec;
-  if (!fs::is_directory(mask, ec)) return mask;
-  const fs::path name = fs::path(fileNameOf(photo));
-  if (fs::is_regular_file(fs::path(mask) / name, ec)) return (fs::path(mask) / name).string();
-  for (const char* ext : kImageExtensions) {
-    const fs::path candidate = fs::path(mask) / (name.stem().string() + ext);
-    if (fs::is_regular_file(candidate, ec)) return candidate.string();
-  }
-  return std::string();
-}
-
 // The photo could not be read at all (as against refused with a reason).
 bool unreadable(const std::string& error) { return error.rfind("cannot read image", 0) == 0; }
 
@@ -163,7 +145,7 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
   prepare::PrepareOptions options = run.options;
   Json line = Json{{"path", photo}};
   if (!run.mask.empty()) {
-    options.maskPath = maskFor(photo, run.mask);
+    options.maskPath = prepare::maskForPhoto(photo, run.mask);
     if (options.maskPath.empty())
     {
       line["error"] = "no mask for " + fileNameOf(photo) + " in " + run.mask;
@@ -284,51 +266,6 @@ bool writePrepareReport(const Args& args, const std::vector<Json>& lines, const 
   return writeReport(withFiles, *dir, args.value("template").value_or(""), "prepare");
 }
 
-// Where each photo's file goes: OUTDIR/<stem><extension>; with -r, in the
-// photo's folder below the photos' common root, mirrored under OUTDIR. When
-// several photos would write the same file (x.jpg and x.png), each of them
-// writes <stem>_<its own extension><extension> (x_jpg.jpg, x_png.jpg), and
-// any that still meet (a.jpg twice, or two folders' x.jpg without -r) get
-// _2, _3, ... in input order after the first.
-std::vector<std::string> outputPaths(const std::vector<std::string>& photos, const std::string& outDir,
-                                     const std::string& extension, bool mirror) {
-  std::vector<fs::path> folders;
-  for (const auto& p : photos) folders.push_back(fs::path(p).lexically_normal().parent_path());
-  fs::path root;
-  if (mirror && !folders.empty()) {
-    root = folders[0];
-    for (const auto& f : folders) {
-      fs::path common;
-      auto a = root.begin(), b = f.begin();
-      for (; a != root.end() && b != f.end() && *a == *b; ++a, ++b) common /= *a;
-      root = common;
-    }
-  }
-  std::vector<fs::path> below(photos.size());
-  std::vector<std::string> stems(photos.size()), sourceExts(photos.size());
-  std::map<std::string, int> uses;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    if (mirror) below[i] = folders[i].lexically_relative(root);
-    if (below[i] == ".") below[i].clear();
-    const fs::path name(fileNameOf(photos[i]));
-    stems[i] = name.stem().string();
-    sourceExts[i] = name.extension().string();
-    if (!sourceExts[i].empty()) sourceExts[i].erase(0, 1);
-    ++uses[(below[i] / (stems[i] + extension)).string()];
-  }
-  std::vector<std::string> outputs(photos.size());
-  std::set<std::string> taken;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    std::string name = stems[i] + extension;
-    if (uses[(below[i] / name).string()] > 1 && !sourceExts[i].empty()) name = stems[i] + "_" + sourceExts[i] + extension;
-    std::string candidate = (below[i] / name).string();
-    for (int n = 2; !taken.insert(candidate).second; ++n)
-      candidate = (below[i] / (fs::path(name).stem().string() + "_" + std::to_string(n) + extension)).string();
-    outputs[i] = joinPath(outDir, candidate);
-  }
-  return outputs;
-}
-
 int runPrepare(const Args& args) {
   PrepareRun run = parseRun(args);
   if (const auto dir = args.value("report"); dir && dir->empty()) throw UsageError("--report needs a folder");
@@ -370,7 +307,7 @@ int runPrepare(const Args& args) {
   const std::string extension = args.value("format").value_or("jpeg") == "png" ? ".png" : ".jpg";
   if (const auto format = args.value("format"); format && *format != "png" && *format != "jpeg")
     throw UsageError("--format must be jpeg or png, not '" + *format + "'");
-  const std::vector<std::string> outputs = outputPaths(photos, *outDir, extension, inputOptions.recursive);
+  const std::vector<std::string> outputs = prepare::batchOutputPaths(photos, *outDir, extension, inputOptions.recursive);
   const unsigned cores = photoline::usableCpus();
   const int jobs = args.intValue("jobs", static_cast<int>(cores), 1, 1024);
 

@@ -1,20 +1,28 @@
-"""Throughput of a LocalCluster of single-threaded worker processes beside `photoline check --jobs N`.
+"""Throughput of a warm LocalCluster of single-threaded worker processes beside `photoline check --jobs N`.
 
-    PYTHONPATH=build/python /usr/bin/python3 python/bench/throughput.py [--workers 4] [--photos 48] [--runs 3]
+    taskset -c 8-11 env PYTHONPATH=build/python /usr/bin/python3 python/bench/throughput.py \\
+        [--workers 4] [--photos 48] [--megapixels 3] [--runs 5] [--group 1 4]
 
-Both check the same photos (copies of the samples, resized to about 1 MP) and
-write the same JSON Lines; each run times both, alternating which goes first,
-and the ratio printed is the cluster's photos per second over the CLI's
-(baseline: the C++ batch on the same number of cores).
+Pin the whole run to N CPUs with taskset: the cluster's scheduler and workers
+and the CLI inherit the mask, so both sides have the same cores. Both check
+the same photos (the samples and the shared studio shots, scaled to about
+--megapixels) and write the same JSON Lines. Each run times the CLI and the
+cluster once per --group value, in an order that turns round from run to run;
+the ratio printed is the median over the runs of the cluster's photos per
+second over the CLI's in the same run (baseline: the C++ batch on the same
+cores).
 """
 import argparse
+import glob
+import math
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import numpy as np
 
 import distributed
 
@@ -22,22 +30,20 @@ import photoline
 import photoline.dask
 
 
-def make_photos(folder, count, samples):
-    names = sorted(f for f in os.listdir(samples) if f.endswith((".jpg", ".jpeg")))
+def make_photos(folder, count, sources, megapixels):
     photos = []
     for i in range(count):
-        source = os.path.join(samples, names[i % len(names)])
-        image = photoline.read_image(source)
-        scale = max(1, int((1_000_000 / (image.shape[0] * image.shape[1])) ** 0.5))
+        image = photoline.read_image(sources[i % len(sources)])
+        h, w = image.shape[:2]
+        scale = math.sqrt(megapixels * 1e6 / (h * w))
+        side = round(max(h, w) * scale)
+        up = max(1, math.ceil(scale))
+        if up > 1:
+            image = np.ascontiguousarray(np.repeat(np.repeat(image, up, axis=0), up, axis=1))
+        # A tenth of a pixel of shift from photo to photo, so no two files are the same.
         target = os.path.join(folder, f"photo{i:03d}.jpg")
-        if scale > 1:
-            import numpy as np
-            big = np.ascontiguousarray(np.repeat(np.repeat(image, scale, axis=0), scale, axis=1))
-            # Written through the suite's own downsizer (1 pixel short of the doubled size).
-            if photoline.downsize(big, target, max(big.shape[:2]) - 1)["result"] != 1:
-                shutil.copy(source, target)
-        else:
-            shutil.copy(source, target)
+        if photoline.downsize(image, target, side - i // len(sources))["result"] != 1:
+            raise SystemExit(f"cannot write {target}")
         photos.append(target)
     return photos
 
@@ -46,34 +52,45 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--photos", type=int, default=48)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--megapixels", type=float, default=3.0)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--group", type=int, nargs="+", default=[1], help="photos per task, one cluster run each")
     parser.add_argument("--cli", default=os.environ.get("PHOTOLINE_CLI", "build/cli/photoline"))
     parser.add_argument("--samples", default=os.environ.get("PHOTOLINE_SAMPLES", "samples"))
+    parser.add_argument("--images", default=os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "images"))
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as folder:
-        photos = make_photos(folder, args.photos, args.samples)
+    cpus = len(os.sched_getaffinity(0))
+    sources = sorted(glob.glob(os.path.join(args.samples, "*.jpg")) + glob.glob(os.path.join(args.images, "*.jpg")))
+    with tempfile.TemporaryDirectory() as folder, open(os.devnull, "w") as discard:
+        photos = make_photos(folder, args.photos, sources, args.megapixels)
         cluster = distributed.LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                                            dashboard_address=None, silence_logs=50)
         client = distributed.Client(cluster)
-        photoline.dask.check(photos[:args.workers], client).to_jsonl(os.devnull)  # workers load the module
-        cli_times, dask_times = [], []
+        for g in args.group:  # warm: every worker has loaded the module and checked photos
+            photoline.dask.check(photos[:2 * args.workers], client, group=g).to_jsonl(discard)
+        sides = ["cli"] + [f"dask{g}" for g in args.group]
+        times = {s: [] for s in sides}
         for run in range(args.runs):
-            order = ["cli", "dask"] if run % 2 == 0 else ["dask", "cli"]
+            order = sides[run % len(sides):] + sides[:run % len(sides)]
             for which in order:
                 start = time.perf_counter()
                 if which == "cli":
                     subprocess.run([args.cli, "check", "--jobs", str(args.workers), *photos],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-                    cli_times.append(time.perf_counter() - start)
                 else:
-                    photoline.dask.check(photos, client).to_jsonl(os.devnull)
-                    dask_times.append(time.perf_counter() - start)
+                    photoline.dask.check(photos, client, group=int(which[4:])).to_jsonl(discard)
+                times[which].append(time.perf_counter() - start)
         client.close()
         cluster.close()
-    cli_s, dask_s = statistics.median(cli_times), statistics.median(dask_times)
-    print(f"photoline check --jobs {args.workers}: {args.photos / cli_s:.2f} photos/s (median of {args.runs})")
-    print(f"LocalCluster, {args.workers} single-threaded workers: {args.photos / dask_s:.2f} photos/s")
-    print(f"ratio (cluster / CLI, baseline: the C++ batch on as many cores): {cli_s / dask_s:.2f}")
+    print(f"{args.photos} photos of {args.megapixels} MP, {cpus} CPUs, {args.runs} runs")
+    cli = times["cli"]
+    print(f"photoline check --jobs {args.workers}: {args.photos / statistics.median(cli):.2f} photos/s (median)")
+    for g in args.group:
+        d = times[f"dask{g}"]
+        ratios = sorted(c / t for c, t in zip(cli, d))
+        print(f"LocalCluster, {args.workers} single-threaded workers, group={g}: "
+              f"{args.photos / statistics.median(d):.2f} photos/s; ratio to the CLI, run by run: "
+              f"median {statistics.median(ratios):.2f} (range {ratios[0]:.2f}-{ratios[-1]:.2f})")
 
 
 if __name__ == "__main__":

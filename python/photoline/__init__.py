@@ -19,6 +19,13 @@ from ._photoline import *  # noqa: F401,F403
 from ._photoline import __doc__ as _native_doc  # noqa: F401
 from ._errors import ReadError  # noqa: F401
 from ._photoline import check_line, check_lines
+from . import _photoline as _native
+
+# The batch helpers photoline.dask runs (the command's own rules for inputs and output files).
+_Checker = _native._Checker
+_gather_inputs = _native._gather_inputs
+_prepare_outputs = getattr(_native, "_prepare_outputs", None)
+_mask_for = getattr(_native, "_mask_for", None)
 
 try:
     from ._photoline import __version__  # noqa: F401

@@ -75,6 +75,36 @@ std::string checkLine(const py::object& path, std::size_t index, const py::objec
   return finishLine(line, setup);
 }
 
+// The options of a check run set up once and kept: the profile parsed and the
+// watermark decoded, for every group of photos a worker process checks.
+class Checker {
+ public:
+  Checker(const py::object& mark, const py::object& cutoutDir, const py::object& profile,
+          const py::object& profileText, const py::object& profileOrigin)
+      : setup_(checkSetup(mark, cutoutDir, profile, profileText, profileOrigin)) {
+    Release release;
+    inspect::loadWatermark(setup_.options);
+  }
+
+  // The lines of these photos, the first at position firstIndex of its batch,
+  // checked one after another on the calling thread, as the batch does.
+  std::vector<std::string> lines(const std::vector<py::object>& paths, std::size_t firstIndex) {
+    std::vector<std::string> photos;
+    for (const auto& p : paths) photos.push_back(pathBytes(p, "paths"));
+    std::vector<std::string> out;
+    out.reserve(photos.size());
+    Release release;
+    inspect::CheckBatch batch;
+    batch.options = setup_.options;
+    batch.firstIndex = firstIndex;
+    inspect::checkPhotos(photos, batch, [&](std::size_t, Json& line, bool) { out.push_back(finishLine(line, setup_)); });
+    return out;
+  }
+
+ private:
+  CheckSetup setup_;
+};
+
 // The lines of a batch as a Python iterator: the C++ batch runs on a thread
 // of its own and hands each line over in input order; closing the iterator
 // early leaves the photos not yet started unchecked.
@@ -178,6 +208,12 @@ void bindBatch(py::module_& m) {
         "of its batch (which names its cut-out folder under cutout_dir). profile: a built-in profile's\n"
         "name or a profile file; profile_text: a profile's JSON itself (profile_origin names it in errors).\n"
         "ValueError for a profile that cannot be used.");
+  py::class_<Checker>(m, "_Checker")
+      .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&>(),
+           py::kw_only(), arg("mark") = py::none(), arg("cutout_dir") = py::none(), arg("profile") = py::none(),
+           arg("profile_text") = py::none(), arg("profile_origin") = py::none())
+      .def("lines", &Checker::lines, arg("paths"), arg("first_index") = 0,
+           "The JSON text of each photo's `photoline check` line, the first at position first_index.");
   py::class_<LineStream>(m, "_LineStream")
       .def("__iter__", [](LineStream& s) -> LineStream& { return s; })
       .def("__next__", &LineStream::next)
@@ -187,6 +223,39 @@ void bindBatch(py::module_& m) {
         arg("profile_origin") = py::none(),
         "The JSON text of every photo's `photoline check` line, in order, from the C++ batch on `jobs`\n"
         "threads (default: the number of cores).");
+  m.def(
+      "_gather_inputs",
+      [](const std::vector<py::object>& inputs, bool recursive, const py::object& filesFrom, bool nul) {
+        std::vector<std::string> bytes;
+        for (const auto& in : inputs) bytes.push_back(pathBytes(in, "inputs"));
+        inspect::InputOptions options;
+        options.recursive = recursive;
+        options.nulSeparated = nul;
+        if (!filesFrom.is_none()) options.filesFrom = pathBytes(filesFrom, "files_from");
+        inspect::GatheredInputs gathered;
+        std::string failure;
+        {
+          py::gil_scoped_release release;
+          try {
+            gathered = inspect::gatherInputs(bytes, options);
+          } catch (const std::exception& e) {
+            failure = e.what();
+          }
+        }
+        if (!failure.empty()) {
+          PyErr_SetObject(PyExc_OSError, py::str(failure).ptr());
+          throw py::error_already_set();
+        }
+        py::list photos, problems, skipped;
+        for (const auto& p : gathered.photos) photos.append(pathObject(p));
+        for (const auto& p : gathered.problems) problems.append(pathObject(p));  // they name paths
+        for (const auto& p : gathered.skipped) skipped.append(pathObject(p));
+        return py::make_tuple(photos, problems, skipped);
+      },
+      arg("inputs"), arg("recursive") = false, arg("files_from") = py::none(), arg("null") = false,
+      "The inputs of a batch command as `photoline check` gathers them: (photos, problems, skipped).\n"
+      "files_from: a list file ('-': standard input), one path a line, or NUL-separated with null.\n"
+      "OSError when the list cannot be read.");
   m.def(
       "expand_inputs",
       [](const std::vector<py::object>& inputs, bool recursive) {

@@ -78,14 +78,20 @@ py::dict preparePy(const py::object& photo, const py::object& out, const py::obj
                    const std::optional<int>& size, const std::optional<double>& fill,
                    const std::optional<int>& quality, const py::object& variant,
                    const std::optional<std::string>& engine, const std::optional<bool>& upscale, bool keepShadow,
-                   const py::object& mask) {
+                   const py::object& mask, const py::object& profileText, const py::object& profileOrigin) {
   const std::string photoPath = pathBytes(photo, "photo");
   const std::string outPath = pathBytes(out, "out");
   std::optional<verdict::Profile> rules;
-  if (!profile.is_none()) {
-    const std::string nameOrFile = pathBytes(profile, "profile");
+  if (!profile.is_none() || !profileText.is_none()) {
     verdict::ProfileLoad load;
-    {
+    if (!profileText.is_none()) {
+      // A profile's text, read where the batch started (a worker need not share the file).
+      const std::string text = py::str(profileText).cast<std::string>();
+      const std::string origin = profileOrigin.is_none() ? "profile" : py::str(profileOrigin).cast<std::string>();
+      Release release;
+      load = verdict::parseProfile(text, origin);
+    } else {
+      const std::string nameOrFile = pathBytes(profile, "profile");
       Release release;
       load = verdict::loadProfile(nameOrFile);
     }
@@ -145,6 +151,7 @@ void bindPrepare([[maybe_unused]] py::module_& m) {
   m.def("prepare", &preparePy, arg("photo"), arg("out"), py::kw_only(), arg("profile") = py::none(),
         arg("size") = py::none(), arg("fill") = py::none(), arg("quality") = py::none(), arg("variant") = py::none(),
         arg("engine") = py::none(), arg("upscale") = py::none(), arg("keep_shadow") = false, arg("mask") = py::none(),
+        arg("profile_text") = py::none(), arg("profile_origin") = py::none(),
         "Write the catalogue-ready file of the photo file `photo` to `out` (.jpg/.jpeg: JPEG, .png: PNG):\n"
         "the same bytes as `photoline prepare photo -o out` with the same options. A profile's defaults\n"
         "(size, fill, quality, upscale) come first, then the arguments given. engine: 'auto' (default),\n"
@@ -152,7 +159,31 @@ void bindPrepare([[maybe_unused]] py::module_& m) {
         "Returns the command's line without its 'done' and 'unmet' sentences: {'path', 'output', 'variant',\n"
         "'product', 'edgesTouched', 'side', 'productSide', 'sizeMet', 'engine', 'quality', 'maskCheck',\n"
         "'orientation', 'colour', 'verdict' (with a profile: of the written file)}; a photo refused\n"
-        "(no product found) gives {'path', 'error', 'refused': True}; OSError when it cannot be read.");
+        "(no product found) gives {'path', 'error', 'refused': True}; OSError when it cannot be read.\n"
+        "profile_text: a profile's JSON itself instead of `profile` (profile_origin names it in errors).");
+  m.def(
+      "_prepare_outputs",
+      [](const std::vector<py::object>& photos, const py::object& outDir, const std::string& format, bool mirror) {
+        if (format != "jpeg" && format != "png") throw py::value_error("format must be 'jpeg' or 'png', not '" + format + "'");
+        std::vector<std::string> bytes;
+        for (const auto& p : photos) bytes.push_back(pathBytes(p, "photos"));
+        const std::vector<std::string> outputs =
+            prepare::batchOutputPaths(bytes, pathBytes(outDir, "out_dir"), format == "png" ? ".png" : ".jpg", mirror);
+        py::list out;
+        for (const auto& o : outputs) out.append(pathObject(o));
+        return out;
+      },
+      arg("photos"), arg("out_dir"), arg("format") = "jpeg", arg("recursive") = false,
+      "The file each photo of `photoline prepare -o OUT_DIR` writes, in input order (recursive: -r,\n"
+      "the photos' folders mirrored below their common root).");
+  m.def(
+      "_mask_for",
+      [](const py::object& photo, const py::object& mask) {
+        return pathObject(prepare::maskForPhoto(pathBytes(photo, "photo"), pathBytes(mask, "mask")));
+      },
+      arg("photo"), arg("mask"),
+      "The photo's mask when `mask` is a folder (by the photo's name, then its stem with an image\n"
+      "extension; '' when there is none); any other `mask` itself.");
 #endif
 }
 

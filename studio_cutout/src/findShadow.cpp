@@ -9,7 +9,7 @@
 namespace photoline::studio_cutout {
 
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   const cv::Mat& edges, double tolerance) {
+                   const cv::Mat& edges, const cv::Mat& ramp, const cv::Mat& faint, double tolerance) {
   // A shadow is smooth: no pixel departs much from its blurred surroundings.
   cv::Mat blurred;
   cv::GaussianBlur(lab, blurred, cv::Size(0, 0), 2.5);
@@ -35,13 +35,13 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
     for (int x = 0; x < lab.cols; ++x) {
       if (!r[x] && !g[x]) continue;
       const float dl = m[x][0] - p[x][0];  // how much darker
-      if (dl <= 0.3 * tolerance || p[x][0] < 0.5f * m[x][0]) continue;
+      if (dl <= (faint.at<uchar>(y, x) ? 0.0 : 0.3 * tolerance) || p[x][0] < 0.5f * m[x][0]) continue;
       // Of the backdrop's hue: a darker backdrop keeps its a, b in proportion.
       const float k = p[x][0] / std::max(1.0f, m[x][0]);
       const float da = p[x][1] - k * m[x][1], db = p[x][2] - k * m[x][2];
       if (std::sqrt(da * da + db * db) > std::max(0.5 * tolerance, 0.3 * dl)) continue;
       const cv::Vec3f e = p[x] - b[x];
-      if (std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
+      if (!ramp.at<uchar>(y, x) && std::sqrt(e.dot(e)) > std::max(0.5 * tolerance, 1.0)) continue;
       c[x] = 255;
     }
   }
@@ -95,13 +95,15 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
   }
   // A shadow ends by itself; one whose growth was cut at the limit ran on
   // into a product of its hue, and is part of that product.
-  cv::Mat labels;
-  const int n = cv::connectedComponents(shadow, labels, 8, CV_32S);
+  cv::Mat labels, boxes, middles;
+  const int n = cv::connectedComponentsWithStats(shadow, labels, boxes, middles, 8, CV_32S);
   std::vector<int> size(static_cast<std::size_t>(n), 0), overflow(static_cast<std::size_t>(n), 0);
+  std::vector<int> core(static_cast<std::size_t>(n), 0);  // without the faint outskirts
   for (int y = 0; y < lab.rows; ++y)
     for (int x = 0; x < lab.cols; ++x) {
       const int l = labels.at<int>(y, x);
       if (l) ++size[static_cast<std::size_t>(l)];
+      if (l && !faint.at<uchar>(y, x)) ++core[static_cast<std::size_t>(l)];
     }
   for (const cv::Point& p : front)
     for (int dy = -1; dy <= 1; ++dy)
@@ -111,14 +113,20 @@ cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& back
         if (candidate.at<uchar>(yy, xx) && depth.at<int>(yy, xx) < 0) ++overflow[static_cast<std::size_t>(labels.at<int>(p))];
       }
   // A "shadow" as large as the rest of what departs is a product of the
-  // backdrop's hue (a white bottle's lower half), not its shadow.
+  // backdrop's hue (a white bottle's lower half), not its shadow, unless it
+  // lies flat as a shadow does (a small product's wide shadow).
   const double rest = static_cast<double>(cv::countNonZero(~backdrop & ~shadow));
   std::vector<uchar> keep(static_cast<std::size_t>(n), 0);
   for (int i = 1; i < n; ++i) {
     keep[static_cast<std::size_t>(i)] = overflow[static_cast<std::size_t>(i)] < std::max(5, size[static_cast<std::size_t>(i)] / 100) &&
-                                        size[static_cast<std::size_t>(i)] <= 0.5 * rest;
+                                        (core[static_cast<std::size_t>(i)] <= 0.5 * rest ||
+                                         (boxes.at<int>(i, cv::CC_STAT_HEIGHT) <= 0.35 * boxes.at<int>(i, cv::CC_STAT_WIDTH) &&
+                                          core[static_cast<std::size_t>(i)] <= 1.5 * rest)) &&
+                                        // and a large one lies flat: a tall one is a product's pale lower part
+                                        (core[static_cast<std::size_t>(i)] <= 0.1 * rest ||
+                                         boxes.at<int>(i, cv::CC_STAT_HEIGHT) <= 0.6 * boxes.at<int>(i, cv::CC_STAT_WIDTH));
     if (std::getenv("STUDIO_DEBUG") && size[static_cast<std::size_t>(i)] > 100)
-      std::fprintf(stderr, "shadow %d: %d px, overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)],
+      std::fprintf(stderr, "shadow %d: %d px (core %d, rest %.0f), overflow %d, reach %d\n", i, size[static_cast<std::size_t>(i)], core[static_cast<std::size_t>(i)], rest,
                    overflow[static_cast<std::size_t>(i)], reach);
   }
   for (int y = 0; y < lab.rows; ++y)

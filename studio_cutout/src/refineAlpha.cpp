@@ -64,9 +64,27 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   cv::dilate(contrast, contrast, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(13, 13)));
   // Also the backdrop's colour between strongly departing thin parts
   // (bristles, hair, a stem's fork), where the widened edges closed the gaps;
-  // not inside a glass's faint outline.
-  const cv::Mat band = (grown & ~shrunk) | (seg.product & seg.edges & (seg.departure < seg.tolerance) &
-                                            (contrast >= 8 * seg.tolerance));
+  // not inside a glass's faint outline. Where edges fill the product (a fan
+  // of bristles, hair), every pixel of them of the backdrop's colour at full
+  // size; next to a face of the product that no edge crosses (a glass's faint
+  // inside), only those of the backdrop's colour in the working copy too.
+  cv::Mat faces = seg.product & ~seg.edges;
+  {
+    cv::Mat labels, stats, centres;
+    const int n = cv::connectedComponentsWithStats(faces, labels, stats, centres, 8, CV_32S);
+    std::vector<uchar> wide(static_cast<std::size_t>(n), 0);
+    for (int i = 1; i < n; ++i) wide[static_cast<std::size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= 30 ? 255 : 0;
+    for (int y = 0; y < faces.rows; ++y) {
+      const int* l = labels.ptr<int>(y);
+      uchar* f = faces.ptr<uchar>(y);
+      for (int x = 0; x < faces.cols; ++x) f[x] = wide[static_cast<std::size_t>(l[x])];
+    }
+  }
+  cv::dilate(faces, faces, cv::Mat(), cv::Point(-1, -1), 3);
+  const cv::Mat outline = (grown & ~shrunk) |
+                          (seg.product & seg.edges & (seg.departure < seg.tolerance) & (contrast >= 8 * seg.tolerance));
+  const cv::Mat fan = seg.product & seg.edges & ~faces & (contrast >= 3 * seg.tolerance) & ~outline;
+  const cv::Mat band = outline | fan;
 
   // Next to the shadow, a pixel of the shadow's own kind is shadow.
   cv::Mat nearShadow;
@@ -76,6 +94,7 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
   for (int y = 0; y < bgr.rows; ++y) {
     const int sy = std::min(small.height - 1, static_cast<int>(y / s));
     const uchar* bandRow = band.ptr<uchar>(sy);
+    const uchar* fanRow = fan.ptr<uchar>(sy);
     const uchar* shadowRow = seg.shadow.ptr<uchar>(sy);
     const uchar* nearShadowRow = nearShadow.ptr<uchar>(sy);
     const float* contrastRow = contrast.ptr<float>(sy);
@@ -91,6 +110,7 @@ cv::Mat refineAlpha(const cv::Mat& bgr, const WorkImage& work, const Segmentatio
           sampleBilinear(seg.model, static_cast<float>((x + 0.5) / s - 0.5), static_cast<float>((y + 0.5) / s - 0.5));
       const cv::Vec3f e = lab - model;
       const float d = std::sqrt(e.dot(e));
+      if (fanRow[sx] && d >= std::max(2 * seg.tolerance, 0.3 * reach)) continue;  // a part of the fan, not a gap
       const float high = 0.85f * reach;
       float value = std::clamp((d - low) / std::max(1e-3f, high - low), 0.0f, 1.0f) * 255.0f;
       if (shadowRow[sx]) value = std::min(value, static_cast<float>(a[x]));

@@ -74,8 +74,11 @@ Segmentation segment(const cv::Mat& lab);
 // The contact shadow: grown out of the backdrop through pixels darker than
 // the surface, of its hue, and free of sharp steps (CV_8U 255), through
 // `reachable`, stopped by `edges` but for the few edge pixels next to it.
+// Pixels of `ramp` (slopes that blurring keeps: a soft rim) may depart from
+// their blurred surroundings; pixels of `faint` (steadily off the surface
+// by less than the tolerance) may be darker by any amount.
 cv::Mat findShadow(const cv::Mat& lab, const cv::Mat& model, const cv::Mat& backdrop, const cv::Mat& reachable,
-                   const cv::Mat& edges, double tolerance);
+                   const cv::Mat& edges, const cv::Mat& ramp, const cv::Mat& faint, double tolerance);
 
 // Backdrop the product encloses (a handle's gap, a ring's hole): regions
 // inside `product` whose pixels all sit on the surface, set to 0 in product

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <vector>
 
 #include "StudioLift/StudioLift.h"
 
@@ -161,6 +163,84 @@ TEST(StudioCutout, ThinPartsStay) {
   const double kept = cv::countNonZero(bristles & (cut.alpha(cv::Rect(300, 150, 300, 250)) >= 128));
   EXPECT_GE(kept / cv::countNonZero(bristles), 0.9);
   EXPECT_GE(iou(cut.alpha, shot.truth), 0.8);
+}
+
+// What a plain backdrop model misses: a dark shadow with a crisp rim, a face
+// that departs by a couple of levels without an outline, the gaps of a dense
+// fan of bristles, the banding of a smooth paper gradient after JPEG.
+TEST(StudioCutout, HardStudioCases) {
+  const auto upperAndSole = [](cv::Mat& canvas, cv::Mat& truth) {
+    cv::rectangle(canvas, cv::Rect(300, 300, 300, 120), cv::Scalar(200, 80, 40), cv::FILLED, cv::LINE_AA);
+    // The sole follows the backdrop's light, a touch darker and warmer.
+    cv::Mat sole = canvas(cv::Rect(290, 420, 320, 40));
+    sole = sole * 0.985 + cv::Scalar(-3, 0, 2);
+    cv::rectangle(truth, cv::Rect(300, 300, 300, 120), 255, cv::FILLED, cv::LINE_AA);
+    cv::rectangle(truth, cv::Rect(290, 420, 320, 40), 255, cv::FILLED, cv::LINE_AA);
+  };
+  struct Case {
+    const char* name;
+    cv::Scalar backdrop;
+    Draw draw;
+    int jpeg;  // quality, 0 for none
+    double least;
+  } cases[] = {
+      {"a dark shadow with a crisp rim under a narrow product", {245, 245, 245},
+       [](cv::Mat& canvas, cv::Mat& truth) {
+         cv::Mat s(canvas.size(), CV_32F, cv::Scalar(0));
+         cv::ellipse(s, {450, 540}, {130, 18}, 0, 0, 360, 1.0, cv::FILLED);
+         cv::GaussianBlur(s, s, cv::Size(0, 0), 3);
+         for (int y = 0; y < canvas.rows; ++y)
+           for (int x = 0; x < canvas.cols; ++x) canvas.at<cv::Vec3f>(y, x) *= 1 - 0.45f * s.at<float>(y, x);
+         cv::rectangle(canvas, cv::Rect(425, 250, 50, 290), cv::Scalar(50, 110, 170), cv::FILLED);
+         cv::rectangle(truth, cv::Rect(425, 250, 50, 290), 255, cv::FILLED);
+       },
+       0, 0.95},
+      {"a white sole a couple of levels off the backdrop, without an outline", {248, 248, 248}, upperAndSole, 0, 0.95},
+      {"a dense fan of bristles on paper", {150, 170, 200},
+       [](cv::Mat& canvas, cv::Mat& truth) {
+         cv::RNG rng(5);
+         for (int i = 0; i < 70; ++i) {
+           const double a = -CV_PI / 2 + rng.uniform(-0.5, 0.5);
+           const cv::Point from(450 + rng.uniform(-10, 10), 420);
+           const cv::Point to(from.x + static_cast<int>(220 * std::cos(a)), from.y + static_cast<int>(220 * std::sin(a)));
+           cv::line(canvas, from, to, cv::Scalar(40, 40, 45), 2, cv::LINE_8);
+           cv::line(truth, from, to, 255, 2, cv::LINE_8);
+         }
+         cv::rectangle(canvas, cv::Rect(430, 420, 40, 140), cv::Scalar(60, 110, 160), cv::FILLED);
+         cv::rectangle(truth, cv::Rect(430, 420, 40, 140), 255, cv::FILLED);
+       },
+       0, 0.9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shot shot = drawShot(c.backdrop, c.draw, false, 1.5);
+    if (c.jpeg) {
+      std::vector<uchar> bytes;
+      cv::imencode(".jpg", shot.photo, bytes, {cv::IMWRITE_JPEG_QUALITY, c.jpeg});
+      shot.photo = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    }
+    const StudioCutout cut = cutOutStudio(shot.photo);
+    ASSERT_TRUE(cut.found) << cut.reason;
+    EXPECT_GE(iou(cut.alpha, shot.truth), c.least);
+  }
+
+  // A smooth paper gradient, banded by 8 bits and JPEG: no seam of it is product.
+  Shot paper = drawShot({120, 150, 190}, mug({40, 40, 40}), false, 0.2, {1200, 900});
+  for (int y = 0; y < paper.photo.rows; ++y)
+    for (int x = 0; x < paper.photo.cols; ++x) {
+      const double k = 1.0 - 0.12 * x / paper.photo.cols - 0.06 * y / paper.photo.rows;
+      cv::Vec3b& p = paper.photo.at<cv::Vec3b>(y, x);
+      if (!paper.truth.at<uchar>(y, x))
+        for (int ch = 0; ch < 3; ++ch) p[ch] = cv::saturate_cast<uchar>(p[ch] * k);
+    }
+  std::vector<uchar> bytes;
+  cv::imencode(".jpg", paper.photo, bytes, {cv::IMWRITE_JPEG_QUALITY, 80});
+  paper.photo = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  const StudioCutout cut = cutOutStudio(paper.photo);
+  ASSERT_TRUE(cut.found) << cut.reason;
+  cv::Mat far;
+  cv::dilate(paper.truth, far, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(41, 41)));
+  EXPECT_EQ(cv::countNonZero((cut.alpha >= 128) & ~far), 0);
 }
 
 TEST(StudioCutout, NoProductOrACropOfABiggerScene) {

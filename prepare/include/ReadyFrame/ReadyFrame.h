@@ -69,4 +69,21 @@ struct PrepareResult {
 PHOTOLINE_API PrepareResult prepareListing(const std::string& photoPath, const std::string& outPath,
                                            const PrepareOptions& options);
 
+// ---- A batch of photos into one output folder ---------------------------
+
+// Where each photo's file goes: outDir/<stem><extension> (extension ".jpg"
+// or ".png"); with mirror, in the photo's folder below the photos' common
+// root, mirrored under outDir. When several photos would write the same file
+// (x.jpg and x.png), each of them writes <stem>_<its own extension><extension>
+// (x_jpg.jpg, x_png.jpg), and any that still meet (a.jpg twice, or two
+// folders' x.jpg without mirror) get _2, _3, ... in input order after the first.
+PHOTOLINE_API std::vector<std::string> batchOutputPaths(const std::vector<std::string>& photos,
+                                                        const std::string& outDir, const std::string& extension,
+                                                        bool mirror);
+
+// A photo's mask when `mask` names a folder: mask/<the photo's name>, else
+// mask/<its stem> with an image extension (.png first); empty when there is
+// none. Any other `mask` is the mask itself.
+PHOTOLINE_API std::string maskForPhoto(const std::string& photo, const std::string& mask);
+
 }  // namespace photoline::prepare

@@ -230,6 +230,47 @@ Layer plainObject(Rng& rng, int n) {
   return l;
 }
 
+// Hair or a tassel: a solid crown and many thin curved strands, 1-2 px at
+// the final size.
+Layer hair(Rng& rng, int n) {
+  Layer l(cv::Size(n, n));
+  const bool dark = pick(rng, 2);
+  const cv::Scalar colour = dark ? cv::Scalar(30, 40, 60) : cv::Scalar(120, 190, 225);
+  cv::Mat crown = blank(l.colour.size());
+  cv::ellipse(crown, {n / 2, n / 4}, cv::Size(n / 6, n / 8), 0, 0, 360, 255, cv::FILLED, cv::LINE_AA);
+  l.paint(crown, colour, 1);
+  cv::Mat strands = blank(l.colour.size());
+  const int count = 80 + pick(rng, 120);
+  for (int i = 0; i < count; ++i) {
+    const double x0 = n / 2 + uni(rng, -n / 7.0, n / 7.0), y0 = n / 4;
+    const double bend = uni(rng, -n / 6.0, n / 6.0), len = n * uni(rng, 0.4, 0.68);
+    std::vector<cv::Point> curve;
+    for (int k = 0; k <= 24; ++k) {
+      const double t = k / 24.0;
+      curve.emplace_back(static_cast<int>(x0 + bend * t * t + uni(rng, -0.5, 0.5)), static_cast<int>(y0 + len * t));
+    }
+    cv::polylines(strands, curve, false, 255, 2 + pick(rng, 3), cv::LINE_AA);
+  }
+  l.paint(strands, scaled(colour, uni(rng, 0.9, 1.1)), 1);
+  return l;
+}
+
+// A colander or a strainer: a disc with round holes through it.
+Layer holed(Rng& rng, int n) {
+  Layer l(cv::Size(n, n));
+  cv::Mat body = blank(l.colour.size());
+  cv::circle(body, {n / 2, n / 2}, n * 2 / 5, 255, cv::FILLED, cv::LINE_AA);
+  const int holes = 3 + pick(rng, 6);
+  for (int i = 0; i < holes; ++i) {
+    const double a = 2 * CV_PI * i / holes, r = n * uni(rng, 0.12, 0.25);
+    cv::circle(body, {n / 2 + static_cast<int>(r * std::cos(a)), n / 2 + static_cast<int>(r * std::sin(a))},
+               static_cast<int>(n * uni(rng, 0.03, 0.06)), 0, cv::FILLED, cv::LINE_AA);
+  }
+  l.paint(body, pick(rng, 3) ? vivid(rng) : cv::Scalar::all(uni(rng, 150, 200)), 1);
+  l.shade(cylinder(l.colour.size(), n / 2.0, n / 2.0, 0.2));
+  return l;
+}
+
 // A photo with a matte: the product's colour where the matte is, the matte
 // as its shape, scaled into the canvas.
 Layer matted(const cv::Mat& bgr, const cv::Mat& matte, int n) {
@@ -266,16 +307,27 @@ cv::Scalar backdropColour(Rng& rng, std::string& name) {
 
 }  // namespace
 
-Shot composeShot(unsigned seed, const std::string& imagesDir) {
+Shot composeShot(unsigned seed, const std::string& imagesDir) { return composeShot(seed, imagesDir, false); }
+
+Shot composeShot(unsigned seed, const std::string& imagesDir, bool wide) {
   Rng rng(seed * 2654435761u + 12345u);
+  // The wider set's own choices come from a second stream, so the first
+  // stream, and with it the plain set, stays as it was.
+  Rng more(seed * 40503u + 977u);
   Shot shot;
   const int W = 700 + pick(rng, 900);
   const int H = std::clamp(static_cast<int>(W * uni(rng, 0.7, 1.35)), 500, 1800);
   const cv::Scalar base = backdropColour(rng, shot.backdrop);
 
   // The backdrop: its colour under a vignette, a sweep and a gradient.
-  const double vignette = pick(rng, 3) ? uni(rng, 0.03, 0.2) : 0.0;
-  const double sweep = pick(rng, 2) ? uni(rng, -0.08, 0.08) : 0.0, horizon = uni(rng, 0.4, 0.8);
+  double vignette = pick(rng, 3) ? uni(rng, 0.03, 0.2) : 0.0;
+  double sweep = pick(rng, 2) ? uni(rng, -0.08, 0.08) : 0.0;
+  const double horizon = uni(rng, 0.4, 0.8);
+  if (wide) {
+    // Stronger vignettes, and a paper sweep more often than not.
+    if (vignette > 0) vignette *= uni(more, 1.0, 1.6);
+    if (shot.backdrop == "paper" && pick(more, 3)) sweep = uni(more, -0.12, 0.12);
+  }
   const double tilt = pick(rng, 2) ? uni(rng, -0.07, 0.07) : 0.0, angle = uni(rng, 0, 2 * CV_PI);
   if (vignette > 0) shot.backdrop += "+vignette";
   if (sweep != 0) shot.backdrop += "+sweep";
@@ -295,6 +347,8 @@ Shot composeShot(unsigned seed, const std::string& imagesDir) {
   const int n = finalSide * 2;
   Layer layer(cv::Size(1, 1));
   int kind = pick(rng, 11);
+  // The wider set: hair, a colander's holes, a white mug on its backdrop's white, too.
+  const int wideKind = wide ? pick(more, 14) : 0;
   cv::Mat extra, extraMatte;
   if (kind == 8) {
     extra = cv::imread(imagesDir + "/plant.jpg", cv::IMREAD_COLOR);
@@ -326,6 +380,21 @@ Shot composeShot(unsigned seed, const std::string& imagesDir) {
     case 8: layer = matted(extra, extraMatte, n); shot.product = "plant"; break;
     case 9: layer = matted(extra, extraMatte, n); shot.product = "rose"; break;
     default: layer = matted(extra, extraMatte, n); shot.product = "logo"; break;
+  }
+  if (wideKind == 11) {
+    layer = hair(more, n);
+    shot.product = "hair";
+  } else if (wideKind == 12) {
+    layer = holed(more, n);
+    shot.product = "colander";
+  } else if (wideKind == 13) {
+    layer = handled(more, n, false);
+    cv::Mat body = layer.opacity > 0;
+    cv::Scalar white = scaled(base, uni(more, 0.9, 0.97));
+    for (int c = 0; c < 3; ++c) white[c] = std::clamp(white[c], 190.0, 250.0);
+    layer.colour.setTo(white, body);
+    layer.shade(cylinder(layer.colour.size(), n / 2.0, n / 2.0, uni(more, 0.03, 0.1)));
+    shot.product = "white-mug";
   }
   cv::Mat colour, opacity, shape;
   cv::resize(layer.colour, colour, cv::Size(finalSide, finalSide), 0, 0, cv::INTER_AREA);
@@ -365,12 +434,15 @@ Shot composeShot(unsigned seed, const std::string& imagesDir) {
   // Grain, then maybe JPEG.
   cv::Mat noise(H, W, CV_32FC3);
   cv::RNG cvrng(seed);
-  cvrng.fill(noise, cv::RNG::NORMAL, 0, uni(rng, 0.5, 3.5));
+  const double grain = uni(rng, 0.5, 3.5);
+  cvrng.fill(noise, cv::RNG::NORMAL, 0, wide ? grain * uni(more, 0.7, 1.5) : grain);
   bg += noise;
   bg.convertTo(shot.photo, CV_8UC3);
-  if (pick(rng, 10) < 6) {
+  const bool jpeg = pick(rng, 10) < 6;
+  if (wide ? pick(more, 10) < 8 : jpeg) {
     std::vector<uchar> bytes;
-    cv::imencode(".jpg", shot.photo, bytes, {cv::IMWRITE_JPEG_QUALITY, 75 + pick(rng, 21)});
+    const int quality = 75 + pick(rng, 21);
+    cv::imencode(".jpg", shot.photo, bytes, {cv::IMWRITE_JPEG_QUALITY, wide ? 70 + pick(more, 26) : quality});
     shot.photo = cv::imdecode(bytes, cv::IMREAD_COLOR);
     shot.backdrop += "+jpeg";
   }

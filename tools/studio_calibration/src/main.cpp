@@ -2,9 +2,11 @@
 //
 //   studio-calibration shot SEED OUT.png [IMAGES]       one composed shot (and OUT.png.mask.png)
 //   studio-calibration cut PHOTO OUT.png [--shadow]     the studio cut-out on white (and OUT.png.alpha.png)
+//   studio-calibration diff SEED OUT.png [IMAGES]        the shot beside its faults (lost red, kept blue)
 //   studio-calibration score FIRST COUNT [IMAGES] [--classic] [--list]
 //       IoU of the studio cut-out (and the classic one) against the true masks
 //       of COUNT shots from seed FIRST: median, 10th percentile, minimum.
+//   --wide (shot, diff, score): the wider set of the same seeds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,7 +51,8 @@ void summary(const char* name, const std::vector<double>& v) {
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "shot") == 0) {
     const auto shot = studio_calibration::composeShot(static_cast<unsigned>(std::atoi(argv[2])),
-                                                      argc >= 5 ? argv[4] : kDefaultImages);
+                                                      argc >= 5 && argv[4][0] != '-' ? argv[4] : kDefaultImages,
+                                                      has(argc, argv, "--wide"));
     cv::imwrite(argv[3], shot.photo);
     cv::imwrite(std::string(argv[3]) + ".mask.png", shot.truth);
     std::printf("%s on %s\n", shot.product.c_str(), shot.backdrop.c_str());
@@ -86,6 +89,24 @@ int main(int argc, char** argv) {
                 cut.backdrop[1], cut.backdrop[2], ms, cut.reason.c_str());
     return 0;
   }
+  if (argc >= 4 && std::strcmp(argv[1], "diff") == 0) {
+    // The shot beside its cut-out's faults: lost product red, kept backdrop blue.
+    const auto shot = studio_calibration::composeShot(static_cast<unsigned>(std::atoi(argv[2])),
+                                                      argc >= 5 && argv[4][0] != '-' ? argv[4] : kDefaultImages,
+                                                      has(argc, argv, "--wide"));
+    const auto cut = studio_cutout::cutOutStudio(shot.photo);
+    cv::Mat faults = shot.photo * 0.5 + cv::Scalar::all(64);
+    const cv::Mat mine = cut.alpha >= 128, truth = shot.truth >= 128;
+    faults.setTo(cv::Scalar(0, 0, 255), truth & ~mine);
+    faults.setTo(cv::Scalar(255, 0, 0), mine & ~truth);
+    cv::Mat both;
+    cv::hconcat(shot.photo, faults, both);
+    cv::imwrite(argv[3], both);
+    std::printf("%s on %s: IoU %.4f, lost %d, kept %d\n", shot.product.c_str(), shot.backdrop.c_str(),
+                studio_calibration::maskIoU(cut.alpha, shot.truth), cv::countNonZero(truth & ~mine),
+                cv::countNonZero(mine & ~truth));
+    return 0;
+  }
   if (argc >= 4 && std::strcmp(argv[1], "score") == 0) {
     const unsigned first = static_cast<unsigned>(std::atoi(argv[2]));
     const int count = std::atoi(argv[3]);
@@ -94,7 +115,7 @@ int main(int argc, char** argv) {
     std::vector<double> studio, old;
     for (int i = 0; i < count; ++i) {
       const unsigned seed = first + static_cast<unsigned>(i);
-      const auto shot = studio_calibration::composeShot(seed, images);
+      const auto shot = studio_calibration::composeShot(seed, images, has(argc, argv, "--wide"));
       const auto cut = studio_cutout::cutOutStudio(shot.photo);
       const double iou = cut.found ? studio_calibration::maskIoU(cut.alpha, shot.truth) : 0.0;
       studio.push_back(iou);

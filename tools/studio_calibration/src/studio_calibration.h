@@ -17,6 +17,10 @@ struct Shot {
 // (plant.jpg with plant_matte.png, yellow_rose.png, skimage_logo.png); the
 // products that need one of them are skipped when it is missing.
 Shot composeShot(unsigned seed, const std::string& imagesDir);
+// The same seed in the wider set: stronger vignettes and grain, paper sweeps,
+// JPEG at quality 70-95 for 8 in 10, and hair, colanders with holes and white
+// mugs on their backdrop's white among the products.
+Shot composeShot(unsigned seed, const std::string& imagesDir, bool wide);
 
 // Intersection over union of two masks (>= 128 counts).
 double maskIoU(const cv::Mat& a, const cv::Mat& b);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "StudioLift/StudioLift.h"
@@ -22,6 +23,20 @@ TEST(StudioCalibration, ShotsAreRepeatableAndTheirMasksKnown) {
   EXPECT_GT(cv::countNonZero(a.truth), 1000);
   EXPECT_EQ(maskIoU(a.truth, a.truth), 1.0);
   EXPECT_EQ(maskIoU(a.truth, cv::Mat::zeros(a.truth.size(), CV_8U)), 0.0);
+}
+
+TEST(StudioCalibration, TheWiderSetDrawsItsOwnProductsRepeatably) {
+  std::vector<std::string> products;
+  for (unsigned seed = 2000; seed < 2025; ++seed) {
+    const Shot a = composeShot(seed, kNoPhotos, true);
+    EXPECT_GT(cv::countNonZero(a.truth), 1000) << seed << " " << a.product;
+    products.push_back(a.product);
+  }
+  const Shot a = composeShot(2008, kNoPhotos, true), b = composeShot(2008, kNoPhotos, true);
+  EXPECT_EQ(cv::countNonZero(a.photo.reshape(1) != b.photo.reshape(1)), 0);
+  EXPECT_EQ(cv::countNonZero(a.truth != b.truth), 0);
+  for (const char* own : {"hair", "colander", "white-mug"})
+    EXPECT_NE(std::find(products.begin(), products.end(), own), products.end()) << own;
 }
 
 TEST(StudioCalibration, SeededSliceKeepsItsAccuracy) {
