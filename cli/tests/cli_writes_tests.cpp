@@ -210,8 +210,11 @@ TEST(CliWrites, AHungHelperProgramIsStoppedAtItsDeadline) {
   const auto run = runCliTo({"cutout", "--verbose", drawPhoto(dir, "photo.png"), dir.file("out")}, "",
                             {{"PATH", photoline::testkit::pathWithFirst(dir.file("bin"))},
                              {"PHOTOLINE_PROGRAM_TIMEOUT", "1"}});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.json()["results"].size(), 0u) << run.out;
+  // Every variant stopped, none left: a failure, never an empty success.
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.json()["error"].get<std::string>().find("potrace timed out after 1 s and was stopped"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.err.find("potrace timed out after 1 s and was stopped"), std::string::npos) << run.err;
 }
 #endif

@@ -21,9 +21,10 @@ Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool 
   std::fflush(stdout);  // the library's diagnostics, before the JSON line
   // A helper program that could not be started or failed is the machine's
   // fault, never an empty result. One stopped at its deadline has said so on
-  // standard error already, and its variants are left out as before.
-  if (!helperFailure.empty() && helperFailure.find(" timed out after ") == std::string::npos)
-    throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
+  // standard error already, and its variants are left out as before; when
+  // that leaves none, the call failed.
+  const bool timedOut = helperFailure.find(" timed out after ") != std::string::npos;
+  if (!helperFailure.empty() && !timedOut) throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
 
   Json results = Json::array();
   const std::string name = fileNameOf(photo.path());
@@ -32,6 +33,7 @@ Json cutoutJson(Photo& photo, const std::string& outDir, bool greyPatches, bool 
     const std::string path = joinPath(outDir, "result" + std::to_string(v) + "_" + name);
     if (fs::is_regular_file(path, ec)) results.push_back(path);
   }
+  if (timedOut && results.empty()) throw InputError("cannot cut out " + photo.path() + ": " + helperFailure);
   return Json{{"result", result}, {"results", std::move(results)}};
 }
 

@@ -90,13 +90,22 @@ std::string encodePng(const cv::Mat& square, const std::vector<unsigned char>& p
 }  // namespace
 
 std::vector<unsigned char> srgbProfile() {
-  std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreate_sRGBProfile(), cmsCloseProfile);
-  cmsUInt32Number size = 0;
-  if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};
-  std::vector<unsigned char> bytes(size);
-  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
-  bytes.resize(size);
-  return bytes;
+  // Made once: Little CMS stamps a profile with the time it was made, and
+  // the file's bytes must depend only on the photo and the options. The
+  // header's creation date (bytes 24..35) is set to 2000-01-01 00:00:00; the
+  // profile carries no MD5 identifier that would have to follow it.
+  static const std::vector<unsigned char> made = [] {
+    std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size < 128) return std::vector<unsigned char>();
+    std::vector<unsigned char> bytes(size);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size) || size < 128) return std::vector<unsigned char>();
+    bytes.resize(size);
+    const unsigned char date[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    std::memcpy(bytes.data() + 24, date, sizeof date);
+    return bytes;
+  }();
+  return made;
 }
 
 std::string encodeListing(const cv::Mat& square, const std::string& format, int quality) {

@@ -30,6 +30,11 @@ Framed frameCutout(const Cutout& cutout, const cv::Rect& box, int productSide, i
                           std::max(1, static_cast<int>(std::lround(box.height * scale))));
     cv::resize(crop, scaled, target, 0, 0, cv::INTER_CUBIC);
     cv::resize(cropAlpha, scaledAlpha, target, 0, 0, cv::INTER_CUBIC);
+    // Enlarging spreads every edge over `scale` pixels: an unsharp mask of
+    // that reach gives the enlarged product back the crispness the photo had.
+    cv::Mat blurred;
+    cv::GaussianBlur(scaled, blurred, cv::Size(), kSharpenReach * scale);
+    cv::addWeighted(scaled, 1.0 + kSharpenAmount, blurred, -kSharpenAmount, 0.0, scaled);
   }
   framed.square = cv::Mat(side, side, CV_8UC3, cv::Scalar(255, 255, 255));
   framed.alpha = cv::Mat::zeros(side, side, CV_8UC1);

@@ -20,7 +20,7 @@ constexpr int kProductLevel = 240;
 cv::Mat readOnWhite(const std::string& path);
 
 // The photo as it is displayed: its pixels converted to sRGB with Little CMS
-// from the profile it carries (JPEG APP2, PNG iCCP; a profile named sRGB, or
+// from the profile it carries (JPEG APP2, PNG iCCP, TIFF tag 34675; a profile named sRGB, or
 // none, leaves them as they are), alpha flattened onto white, turned upright
 // by its Exif orientation (JPEG APP1, PNG eXIf). CMYK JPEGs are decoded as
 // CMYK and converted through their profile.
@@ -134,6 +134,11 @@ Cutout chooseCutout(const cv::Mat& photo, const std::string& engine, const std::
 // framed alpha is 0, and product pixels (alpha >= 128) kept below white
 // (at most kProductCeiling) so that none is taken for backdrop.
 constexpr int kProductCeiling = 253;
+// An enlarged product is sharpened by an unsharp mask (Gaussian sigma of
+// this many times the enlargement, this amount): bicubic enlargement alone
+// leaves a 900 px studio photo below marketplace-main's sharpness.
+constexpr double kSharpenReach = 1.0;
+constexpr double kSharpenAmount = 1.0;
 // Framed alpha below this is backdrop (exact white): the halo a soft edge
 // spreads after resampling goes, the edge's inner half stays soft.
 constexpr int kBackdropAlpha = 128;

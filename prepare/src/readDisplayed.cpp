@@ -58,6 +58,31 @@ int tiffOrientation(const unsigned char* tiff, std::size_t size) {
   return 1;
 }
 
+// A TIFF file's embedded ICC profile (IFD0, tag 34675, UNDEFINED or BYTE);
+// none when absent or out of the file's bounds.
+std::vector<unsigned char> tiffProfile(const unsigned char* tiff, std::size_t size) {
+  if (size < 8) return {};
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return {};
+  if (readU16(tiff + 2, little) != 42) return {};
+  const unsigned long ifd = readU32(tiff + 4, little);
+  if (ifd > size - 2 || ifd < 8) return {};
+  const unsigned count = readU16(tiff + ifd, little);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(i);
+    if (entry + 12 > size) break;
+    if (readU16(tiff + entry, little) != 34675) continue;
+    const unsigned type = readU16(tiff + entry + 2, little);
+    if (type != 7 && type != 1) return {};
+    const unsigned long length = readU32(tiff + entry + 4, little);
+    if (length <= 4) return {};  // no profile is that short
+    const unsigned long at = readU32(tiff + entry + 8, little);
+    if (at > size || length > size - at) return {};
+    return std::vector<unsigned char>(tiff + at, tiff + at + length);
+  }
+  return {};
+}
+
 // ---- JPEG: profile, orientation, and CMYK samples ----
 
 struct JpegError {
@@ -236,6 +261,8 @@ Displayed readDisplayed(const std::string& path) {
     }
   } else if (png) {
     readPngFacts(bytes, profile, shown.orientation);
+  } else if (bytes.size() > 8 && (std::memcmp(bytes.data(), "II*\0", 4) == 0 || std::memcmp(bytes.data(), "MM\0*", 4) == 0)) {
+    profile = tiffProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   }
 
   cv::Mat image;

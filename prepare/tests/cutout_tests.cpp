@@ -53,6 +53,35 @@ TEST(MaskCheck, LostProductAndLeftBackdropAreMeasured) {
   }
 }
 
+// An enlarged product keeps its edges crisp: a step inside the product,
+// enlarged five times, rises from 10 % to 90 % over fewer pixels than
+// bicubic enlargement alone spreads it (4 px).
+TEST(FrameCutout, EnlargedProductIsSharpened) {
+  Cutout cut;
+  cut.onWhite = cv::Mat(60, 60, CV_8UC3, cv::Scalar(255, 255, 255));
+  cut.onWhite(cv::Rect(10, 10, 20, 40)).setTo(cv::Scalar(40, 40, 40));
+  cut.onWhite(cv::Rect(30, 10, 20, 40)).setTo(cv::Scalar(200, 200, 200));
+  cut.alpha = cv::Mat::zeros(60, 60, CV_8UC1);
+  cut.alpha(cv::Rect(10, 10, 40, 40)).setTo(255);
+  const cv::Rect box(10, 10, 40, 40);
+  const Framed framed = frameCutout(cut, box, 200, 220, "");
+  ASSERT_FALSE(framed.square.empty());
+  // Along the middle row, from the dark half to the light one.
+  const int y = framed.placed.y + framed.placed.height / 2;
+  int from = -1, to = -1;
+  for (int x = framed.placed.x + 20; x < framed.placed.x + 180; ++x) {
+    const int v = framed.square.at<cv::Vec3b>(y, x)[1];
+    if (from < 0 && v >= 40 + 16) from = x;     // 10 % of the rise
+    if (to < 0 && v >= 40 + 144) to = x;        // 90 %
+  }
+  ASSERT_GT(from, 0);
+  ASSERT_GT(to, 0);
+  EXPECT_LE(to - from, 3) << "10-90 % rise over " << to - from << " px";
+  // The two halves keep their own levels away from the step.
+  EXPECT_NEAR(framed.square.at<cv::Vec3b>(y, framed.placed.x + 30)[1], 40, 2);
+  EXPECT_NEAR(framed.square.at<cv::Vec3b>(y, framed.placed.x + 170)[1], 200, 2);
+}
+
 TEST(CutByEdges, ASideRunThroughByTheProduct) {
   cv::Mat inside = discAlpha();
   EXPECT_FALSE(cutByEdges(inside));

@@ -254,6 +254,84 @@ TEST(Displayed, ColoursAreConvertedToSrgbFromTheEmbeddedProfile) {
 
 namespace {
 
+// An uncompressed 8-bit RGB TIFF of the picture, in either byte order, with
+// the profile in IFD0 (tag 34675).
+Bytes tiffWithProfile(const cv::Mat& bgr, const Bytes& profile, bool little) {
+  Bytes out;
+  auto u16 = [&](unsigned v) {
+    if (little) out.insert(out.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)});
+    else out.insert(out.end(), {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+  };
+  auto u32 = [&](unsigned long v) {
+    for (int k = 0; k < 4; ++k) {
+      const int shift = little ? 8 * k : 8 * (3 - k);
+      out.push_back(static_cast<unsigned char>(v >> shift));
+    }
+  };
+  struct Entry { unsigned tag, type; unsigned long count, value; };
+  const unsigned long pixelsAt = 8, pixelBytes = static_cast<unsigned long>(bgr.total() * 3);
+  const unsigned long bitsAt = pixelsAt + pixelBytes, profileAt = bitsAt + 6;
+  const unsigned long ifdAt = profileAt + profile.size() + (profile.size() % 2);
+  const std::vector<Entry> entries{{256, 4, 1, static_cast<unsigned long>(bgr.cols)},
+                                   {257, 4, 1, static_cast<unsigned long>(bgr.rows)},
+                                   {258, 3, 3, bitsAt},
+                                   {259, 3, 1, 1},
+                                   {262, 3, 1, 2},
+                                   {273, 4, 1, pixelsAt},
+                                   {277, 3, 1, 3},
+                                   {278, 4, 1, static_cast<unsigned long>(bgr.rows)},
+                                   {279, 4, 1, pixelBytes},
+                                   {284, 3, 1, 1},
+                                   {34675, 7, profile.size(), profileAt}};
+  out.insert(out.end(), little ? std::initializer_list<unsigned char>{'I', 'I'} : std::initializer_list<unsigned char>{'M', 'M'});
+  u16(42);
+  u32(ifdAt);
+  cv::Mat rgb;
+  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+  out.insert(out.end(), rgb.datastart, rgb.dataend);
+  for (int k = 0; k < 3; ++k) u16(8);
+  out.insert(out.end(), profile.begin(), profile.end());
+  if (profile.size() % 2) out.push_back(0);
+  u16(static_cast<unsigned>(entries.size()));
+  for (const Entry& e : entries) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    if (e.type == 3 && e.count == 1) {
+      u16(static_cast<unsigned>(e.value));
+      u16(0);
+    } else {
+      u32(e.value);
+    }
+  }
+  u32(0);
+  return out;
+}
+
+}  // namespace
+
+// A TIFF's embedded profile converts its colours as a JPEG's does, in both byte orders.
+TEST(Displayed, TiffColoursAreConvertedFromTheirEmbeddedProfile) {
+  ScratchDir dir;
+  const cv::Mat picture = patches({{40, 30, 176}, {60, 160, 40}, {180, 60, 30}, {128, 128, 128}});
+  for (bool little : {true, false}) {
+    const std::string tiff = dir.file(little ? "adobe-ii.tif" : "adobe-mm.tif");
+    ASSERT_TRUE(testkit::writeBytes(tiff, tiffWithProfile(picture, adobeRgbProfile(), little)));
+    ASSERT_EQ(cv::norm(cv::imread(tiff, cv::IMREAD_COLOR), picture, cv::NORM_INF), 0) << "the TIFF as written";
+    const PrepareResult r = prepareListing(tiff, dir.file("tiff-out.png"), whole(128));
+    ASSERT_TRUE(r.written) << r.error;
+    EXPECT_TRUE(r.colourConverted);
+    EXPECT_EQ(r.sourceProfile, "Adobe RGB (1998)");
+    const cv::Mat out = cv::imread(dir.file("tiff-out.png"), cv::IMREAD_COLOR);
+    for (int i = 0; i < 4; ++i) {
+      const cv::Vec3b want = adobeToSrgb(centreOf(picture, i)), got = centreOf(out, i);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << (little ? "II" : "MM") << " patch " << i;
+    }
+  }
+}
+
+namespace {
+
 // A CMYK JPEG as Adobe's programs write it (samples inverted, Adobe marker)
 // of four flat patches, with the profile in APP2.
 Bytes cmykJpeg(const std::vector<cv::Vec4b>& inks, const Bytes& profile) {

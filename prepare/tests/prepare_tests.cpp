@@ -2,7 +2,9 @@
 // after JPEG encoding, products at the edge, small sources, and every refusal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -185,4 +187,22 @@ TEST(PrepareListing, RefusalsWriteNothing) {
 }
 
 }  // namespace
+}  // namespace photoline::prepare
+
+namespace photoline::prepare {
+
+// The written bytes depend on the photo and the options only: the embedded
+// profile carries no time stamp of its making.
+TEST(PrepareListing, SameBytesEveryTime) {
+  ScratchDir dir;
+  const std::string photo = writePhoto(dir, "box.png", boxOnWhite(400, 300, {50, 50, 300, 200}));
+  for (const char* name : {"a.jpg", "a.png"}) {
+    ASSERT_TRUE(prepareListing(photo, dir.file(std::string("1") + name), onWhite(200, 0.9)).written);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // into another second
+    ASSERT_TRUE(prepareListing(photo, dir.file(std::string("2") + name), onWhite(200, 0.9)).written);
+    EXPECT_EQ(testkit::readFile(dir.file(std::string("1") + name)), testkit::readFile(dir.file(std::string("2") + name)))
+        << name;
+  }
+}
+
 }  // namespace photoline::prepare

@@ -2,6 +2,7 @@
 // keys out. The GIL is released while a library works; exports that keep
 // module-wide state are entered by one thread at a time.
 #include <filesystem>
+#include <stdexcept>
 #include <mutex>
 #include <optional>
 
@@ -173,10 +174,15 @@ py::object cutout(const py::object& source, const py::object& outputFolder, bool
   const std::string dir = pathBytes(outputFolder, "output_folder");
   std::wstring wideSource = widePath(src), wideFolder = widePath(dir);
   int result = 0;
+  std::string helperFailure;
   {
     Release release;
-    result = SceneLift(wideSource.data(), wideFolder.data(), greyPatches ? 1 : 0, borderMode ? 1 : 0);
+    result = background_removal::SceneLiftChecked(wideSource.data(), wideFolder.data(), greyPatches ? 1 : 0,
+                                                  borderMode ? 1 : 0, helperFailure);
   }
+  // A helper program that failed is never an empty result (as the command).
+  const bool timedOut = helperFailure.find(" timed out after ") != std::string::npos;
+  if (!helperFailure.empty() && !timedOut) throw std::runtime_error("cannot cut out " + src + ": " + helperFailure);
   py::list results;
   const std::string name = fileNameOf(src);
   std::error_code ec;
@@ -184,6 +190,7 @@ py::object cutout(const py::object& source, const py::object& outputFolder, bool
     const std::string path = joinPath(dir, "result" + std::to_string(v) + "_" + name);
     if (std::filesystem::is_regular_file(path, ec)) results.append(pathObject(path));
   }
+  if (timedOut && results.empty()) throw std::runtime_error("cannot cut out " + src + ": " + helperFailure);
   return py::dict("result"_a = result, "results"_a = results);
 }
 #endif

@@ -1,10 +1,12 @@
 // prepare-calibration: how well prepare's files keep the product of composed
 // studio shots whose product masks are known.
 //
-//   prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--engine E] [--size N] [--keep DIR] [--true-mask]
+//   prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--png-out] [--engine E] [--size N] [--keep DIR] [--true-mask]
 //
 // --true-mask gives prepare the true mask (--mask): what framing, resampling
-// and encoding alone cost on these measures.
+// and encoding alone cost on these measures. --png-out writes PNG files
+// instead of JPEG: what JPEG's ringing beside the outline costs (it leaves
+// backdrop pixels a few levels off white within the outline's 8 x 8 blocks).
 // Each shot (seed FIRST .. FIRST + COUNT - 1, the studio calibration's) is
 // saved as a JPEG of quality 92 (--png: lossless) and prepared with --upscale
 // at size N (default 1000), fill 0.9. The true mask is framed as the product
@@ -19,6 +21,7 @@
 // minimum over the written files, and the written files over 1 % lost or
 // 0.5 % left.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,13 +65,14 @@ double quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--engine E] [--size N] [--keep DIR]\n");
+    std::fprintf(stderr, "usage: prepare-calibration FIRST COUNT [IMAGES] [--list] [--png] [--png-out] [--engine E] [--size N] [--keep DIR] [--true-mask]\n");
     return 2;
   }
   const unsigned first = static_cast<unsigned>(std::atoi(argv[1]));
   const int count = std::atoi(argv[2]);
   const std::string images = argc >= 4 && argv[3][0] != '-' ? argv[3] : "../shared/images";
   const bool list = has(argc, argv, "--list"), png = has(argc, argv, "--png");
+  const bool pngOut = has(argc, argv, "--png-out");
   photoline::prepare::PrepareOptions options;
   options.engine = option(argc, argv, "--engine") ? option(argc, argv, "--engine") : "auto";
   options.size = option(argc, argv, "--size") ? std::atoi(option(argc, argv, "--size")) : 1000;
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     const unsigned seed = first + static_cast<unsigned>(i);
     const auto shot = photoline::studio_calibration::composeShot(seed, images);
     const std::string photo = work + "/shot" + std::to_string(seed) + (png ? ".png" : ".jpg");
-    const std::string out = work + "/listing" + std::to_string(seed) + ".jpg";
+    const std::string out = work + "/listing" + std::to_string(seed) + (pngOut ? ".png" : ".jpg");
     cv::imwrite(photo, shot.photo, {cv::IMWRITE_JPEG_QUALITY, 92});
     photoline::prepare::PrepareOptions shotOptions = options;
     if (has(argc, argv, "--true-mask")) {
@@ -102,7 +106,16 @@ int main(int argc, char** argv) {
     const cv::Mat file = cv::imread(out, cv::IMREAD_COLOR);
     cv::Mat truth = cv::Mat::zeros(file.size(), CV_8UC1);
     const cv::Rect box(r.productX, r.productY, r.productWidth, r.productHeight);
-    const cv::Rect placed(r.placedX, r.placedY, r.placedWidth, r.placedHeight);
+    cv::Rect placed(r.placedX, r.placedY, r.placedWidth, r.placedHeight);
+    if (placed.empty()) {
+      // The classic route does not report where it placed the box: as it
+      // frames, the longer side made round(fill x size), centred.
+      const double s = std::lround(options.fill * options.size) / static_cast<double>(std::max(box.width, box.height));
+      placed.width = std::max(1, static_cast<int>(std::lround(box.width * s)));
+      placed.height = std::max(1, static_cast<int>(std::lround(box.height * s)));
+      placed.x = (r.side - placed.width) / 2;
+      placed.y = (r.side - placed.height) / 2;
+    }
     cv::Mat scaled;
     cv::resize(shot.truth(box), scaled, placed.size(), 0, 0, cv::INTER_AREA);
     scaled.copyTo(truth(placed));
@@ -127,8 +140,10 @@ int main(int argc, char** argv) {
     overLost += lost > 0.01;
     overLeft += left > 0.005;
     if (list)
-      std::printf("%u %-14s %-22s %-8s IoU %.4f lost %.4f left %.4f\n", seed, shot.product.c_str(), shot.backdrop.c_str(),
-                  r.engine.c_str(), iou, lost, left);
+      std::printf("%u %-14s %-22s %-8s IoU %.4f lost %.4f left %.4f (of the union: %.4f extra, %.4f missing)\n", seed,
+                  shot.product.c_str(), shot.backdrop.c_str(), r.engine.c_str(), iou, lost, left,
+                  uni > 0 ? cv::countNonZero(shown & ~product) / uni : 0.0,
+                  uni > 0 ? cv::countNonZero(product & ~shown) / uni : 0.0);
   }
   std::printf("written %zu of %d: IoU median %.4f p10 %.4f min %.4f; over 1 %% lost %d, over 0.5 %% left %d\n",
               ious.size(), count, quantile(ious, 0.5), quantile(ious, 0.1),
