@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "PhotoInspect/PhotoInspect.h"
+#include "common/json.h"
 #include "cli_test_support.h"
 
 using photoline::Json;
@@ -178,4 +179,90 @@ TEST(Check, ADecoderThatCrashesOrHangsCostsOnlyItsPhoto) {
   for (std::size_t i = 0; i < 2; ++i)
     EXPECT_EQ(hung.lines()[i]["error"].get<std::string>(),
               "cannot read " + photos[i] + ": the decoder did not finish within 1 s");
+}
+
+namespace {
+
+std::vector<std::string> textLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(out.substr(from, end - from));
+  return lines;
+}
+
+}  // namespace
+
+// Each photo's whole line is made in a worker process: whatever a library
+// does to one photo in any stage (the decode or a check: abort, segfault,
+// a hang past the stage's time), that photo gets an error line naming the
+// stage and the batch goes on, the other lines the bytes one process gives
+// them, in order. The batch's options (a watermark, a profile's background
+// colour, a cut-out folder) and a name that is no UTF-8 reach the workers.
+TEST(Check, ALibraryThatFailsOnAPhotoInAWorkerCostsOnlyItsLine) {
+  ScratchDir dir;
+  const std::string odd = dir.file("caf\xe9.png");
+  std::filesystem::copy_file(photoline::testkit::samplePath("smarties.png"), odd);
+  const std::vector<std::string> photos = {photoline::testkit::samplePath("plant.jpg"),
+                                           photoline::testkit::samplePath("rocket.jpg"), odd,
+                                           drawBatch(dir)[1]};
+  std::vector<std::string> args = {"check", "--profile", "marketplace-main", "--mark",
+                                   photoline::testkit::samplePath("skimage_logo.png"), "--cutout", dir.file("cut")};
+  args.insert(args.end(), photos.begin(), photos.end());
+  photoline::testkit::RunSetup inProcess;
+  inProcess.environment = {{"PHOTOLINE_DECODE_IN_PROCESS", "1"}};
+  auto withJobs = [&](const char* jobs) {
+    std::vector<std::string> a = args;
+    a.insert(a.begin() + 1, {"-j", jobs});
+    return a;
+  };
+  const auto clean = runCli(withJobs("1"), inProcess);
+  ASSERT_EQ(textLines(clean.out).size(), photos.size()) << clean.err;
+  EXPECT_EQ(runCli(withJobs("3")).out, clean.out);  // in workers, byte for byte
+
+  // The faults, on small drawn photos (each stage quick, also in a sanitized build).
+  const std::vector<std::string> drawn = drawBatch(dir);
+  const std::string rocket = dir.file("rocket.png");
+  std::filesystem::copy_file(drawn[1], rocket);
+  const std::vector<std::string> small = {drawn[0], rocket, drawn[2]};
+  args = {"check", "--profile", "marketplace-main"};
+  args.insert(args.end(), small.begin(), small.end());
+  const auto plain = runCli(withJobs("2"), inProcess);
+  const auto plainLines = textLines(plain.out);
+  ASSERT_EQ(plainLines.size(), small.size()) << plain.err;
+  struct Case {
+    const char* fault;
+    const char* jobs;
+    std::pair<std::string, std::string> limit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"decode:ABRT:rocket", "1", {}, "cannot read " + rocket + ": the decoder crashed on this photo: SIGABRT"},
+      {"focus:SEGV:rocket", "2", {}, "cannot check " + rocket + ": the focus check crashed on this photo: SIGSEGV"},
+      {"listing:KILL:rocket", "3", {}, "cannot check " + rocket + ": the listing check crashed on this photo: SIGKILL"},
+      {"decode:HANG:rocket", "2", {"PHOTOLINE_DECODE_SECONDS", "1"},
+       "cannot read " + rocket + ": the decoder did not finish within 1 s"},
+      {"border:HANG:rocket", "1", {"PHOTOLINE_CHECK_SECONDS", "5"},
+       "cannot check " + rocket + ": the border check did not finish within 5 s"},
+  };
+  for (const Case& c : cases) {
+    const std::string stage = std::string(c.fault).substr(0, std::string(c.fault).find(':'));
+    if (stage != "decode" && photoline::inspect::findCheck(stage) == nullptr) continue;  // not built
+    photoline::testkit::RunSetup faulty;
+    faulty.environment = {{"PHOTOLINE_WORKER_FAULT", c.fault}};
+    if (!c.limit.first.empty()) faulty.environment.push_back(c.limit);
+    const auto run = runCli(withJobs(c.jobs), faulty);
+    EXPECT_EQ(run.exitCode, 1) << c.fault;
+    const auto lines = textLines(run.out);
+    ASSERT_EQ(lines.size(), small.size()) << c.fault << run.err;
+    for (std::size_t i = 0; i < small.size(); ++i) {
+      if (i == 1) {
+        const Json line = photoline::parseJson(lines[i]);
+        EXPECT_EQ(line.value("path", ""), rocket);
+        EXPECT_EQ(line.value("error", ""), c.error) << c.fault;
+      } else {
+        EXPECT_EQ(lines[i], plainLines[i]) << c.fault << " photo " << i;
+      }
+    }
+  }
 }

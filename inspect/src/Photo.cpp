@@ -73,6 +73,9 @@ Json onPhoto(const char* what, Photo& photo, const std::function<Json()>& body) 
 }
 
 Json checkOnPhoto(const BatchCheck& check, Photo& photo, const BatchOptions& options) {
+  const auto& checks = batchChecks();
+  if (&check >= checks.data() && &check < checks.data() + checks.size())
+    enterStage(static_cast<int>(&check - checks.data()));
   try {
     return check.onPhoto(photo, options);
   } catch (const cv::Exception&) {
@@ -95,11 +98,13 @@ void writeImage(const std::string& path, const cv::Mat& image) {
 
 const cv::Mat& Photo::decode(Decoded& form, int flags) {
   std::call_once(form.once, [&] {
+    const int stage = enterStage(kDecodeStage);
     try {
       form.image = readImage(path_, flags);
     } catch (const std::exception& e) {
       form.error = e.what();
     }
+    enterStage(stage);
   });
   if (!form.error.empty()) throw InputError(form.error);
   return form.image;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <opencv2/core/utility.hpp>
 
@@ -64,8 +65,10 @@ class OneThreadPerJob {
   OneThreadPerJob& operator=(const OneThreadPerJob&) = delete;
 };
 
-// Every photo's line from the batch's own photoLine, `jobs` at a time.
-void linesFromElsewhere(const std::vector<std::string>& photos, const CheckBatch& batch,
+using LineMaker = std::function<Json(const std::string& path, std::size_t index, const BatchOptions& options)>;
+
+// Every photo's line from makeLine, `jobs` at a time.
+void linesFromElsewhere(const std::vector<std::string>& photos, const CheckBatch& batch, const LineMaker& makeLine,
                         const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
   std::vector<Json> lines(photos.size());
   BatchPlan plan;
@@ -76,7 +79,7 @@ void linesFromElsewhere(const std::vector<std::string>& photos, const CheckBatch
   plan.prepare = [&](std::size_t, std::size_t) { return !(batch.stop && batch.stop()); };
   plan.run = [&](std::size_t i, std::size_t) {
     try {
-      lines[i] = batch.photoLine(photos[i], batch.firstIndex + i, batch.options);
+      lines[i] = makeLine(photos[i], batch.firstIndex + i, batch.options);
     } catch (const std::exception& e) {
       lines[i] = Json{{"path", photos[i]}, {"error", e.what()}};
     }
@@ -103,9 +106,12 @@ void loadWatermark(BatchOptions& options) {
   }
 }
 
-void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch,
-                 const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
-  if (batch.photoLine) return linesFromElsewhere(photos, batch, deliver);
+namespace {
+
+// Every photo's line made in this process: the decodes and checks of the
+// batch's photos side by side on its jobs.
+void checkHere(const std::vector<std::string>& photos, const CheckBatch& batch,
+               const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
   const auto& checks = batchChecks();
   // Per photo: its decoded forms while its checks run, its read error and results.
   struct PhotoState {
@@ -167,14 +173,67 @@ void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch
   runBatch(plan);
 }
 
-Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options) {
+// The photo's line made in this process.
+Json lineHere(const std::string& path, std::size_t index, const BatchOptions& options) {
   CheckBatch batch;
   batch.options = options;
   batch.firstIndex = index;
   loadWatermark(batch.options);
   Json result;
-  checkPhotos({path}, batch, [&](std::size_t, Json& line, bool) { result = std::move(line); });
+  checkHere({path}, batch, [&](std::size_t, Json& line, bool) { result = std::move(line); });
   return result;
+}
+
+}  // namespace
+
+Json lineOnThisThread(const std::string& path, std::size_t index, const BatchOptions& options) {
+  BatchOptions own = options;
+  loadWatermark(own);
+  const auto& checks = batchChecks();
+  Photo photo(path, index);
+  // The gate: an unreadable photo gets only its error.
+  std::string readError;
+  try {
+    photo.color();
+  } catch (const std::exception& e) {
+    readError = e.what();
+    if (readError.empty()) readError = "cannot read image";
+  }
+  std::vector<Json> results(checks.size());
+  if (readError.empty()) {
+    if (std::any_of(checks.begin(), checks.end(), [](const BatchCheck& c) { return c.form == PhotoForm::kUnchanged; })) {
+      try {
+        photo.unchanged();  // an error stays with the photo for the checks that ask
+      } catch (const std::exception&) {
+      }
+    }
+    for (std::size_t j = 0; j < checks.size(); ++j) results[j] = checkOnPhoto(checks[j], photo, own);
+  }
+  return photoLine(path, readError, results);
+}
+
+namespace {
+
+// The photo's line from a worker process, or made here when none can be had.
+Json isolatedLine(const std::string& path, std::size_t index, const BatchOptions& options) {
+  if (std::optional<Json> line = lineFromWorker(path, index, options)) return std::move(*line);
+  return lineHere(path, index, options);
+}
+
+}  // namespace
+
+void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch,
+                 const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver) {
+  if (batch.photoLine) return linesFromElsewhere(photos, batch, batch.photoLine, deliver);
+  // Each photo's whole line in a worker process: whatever a library does to
+  // one photo, the others' lines come.
+  if (checkWorkersWanted() && checkWorkersReady()) return linesFromElsewhere(photos, batch, isolatedLine, deliver);
+  checkHere(photos, batch, deliver);
+}
+
+Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options) {
+  if (checkWorkersWanted() && checkWorkersReady()) return isolatedLine(path, index, options);
+  return lineHere(path, index, options);
 }
 
 }  // namespace photoline::inspect

@@ -207,7 +207,15 @@ struct CheckBatch {
 PHOTOLINE_API void loadWatermark(BatchOptions& options);
 
 // Check every photo; deliver(i, line, unreadable) runs on the calling thread
-// in input order as soon as photo i and all before it are done. Checks that
+// in input order as soon as photo i and all before it are done. Each photo's
+// whole line (its decode, every check) is made in a worker process
+// (photoline-check-worker, kept from one photo to the next): a photo on which
+// a library aborts, segfaults, runs out of memory or hangs gets the error
+// line "cannot read PATH: the decoder crashed on this photo: SIGABRT" (or
+// "cannot check PATH: the KEY check crashed ..."), and the others' lines are
+// the bytes they would be in this process. PHOTOLINE_DECODE_IN_PROCESS=1 or
+// PHOTOLINE_CHECK_IN_PROCESS=1 makes the lines in this process, as does a
+// process whose table of checks is not the worker's. Checks that
 // keep module-wide state are never entered by two threads of the process at
 // once, also when several batches run side by side. While a batch runs,
 // OpenCV runs each call on the thread that makes it (the batch's jobs are its
@@ -215,8 +223,13 @@ PHOTOLINE_API void loadWatermark(BatchOptions& options);
 PHOTOLINE_API void checkPhotos(const std::vector<std::string>& photos, const CheckBatch& batch,
                                const std::function<void(std::size_t index, Json& line, bool unreadable)>& deliver);
 
-// The line of the photo at `path`, at position `index` of its batch.
+// The line of the photo at `path`, at position `index` of its batch (in a
+// worker process, as checkPhotos).
 PHOTOLINE_API Json checkLine(const std::string& path, std::size_t index, const BatchOptions& options);
+
+// The main() of photoline-check-worker: it loads every check once and forks
+// the worker processes the lines are made in.
+PHOTOLINE_API int checkWorkerMain(int argc, char** argv);
 
 // ---- The verdict of a rule profile (built with the rule book) ----------
 
