@@ -233,7 +233,7 @@ Json prepareLine(const std::string& photo, const std::string& out, const Prepare
   if (run.profile) {
     Json check = checkLine(out, 0, run.checkOptions);
     if (fileLine != nullptr) *fileLine = check;
-    const bool passed = addVerdict(check, *run.profile);
+    const bool passed = addPreparedVerdict(check, photo, run.checkOptions, *run.profile);
     const Json& failed = check["verdict"]["failed"];
     for (std::size_t i = 0; i < failed.size(); ++i) {
       const std::string why = whyUnmet(*run.profile, failed[i], r, run.options);

@@ -248,3 +248,36 @@ TEST(CliPrepare, ProfileAsksForUpscale) {
 }
 
 }  // namespace
+
+// Laid on exact white, a cut-out product gets a crisp outline whatever its
+// focus: the prepared file's focus is the photo's, so a soft photo is not
+// passed on as sharp.
+TEST(CliPrepare, ASoftPhotoStaysSoftWhenPrepared) {
+  ScratchDir dir;
+  ProductShot shot;
+  shot.width = 1250;
+  shot.height = 1000;
+  const cv::Mat sharp = drawProductShot(shot);
+  cv::Mat soft;
+  cv::GaussianBlur(sharp, soft, cv::Size(), 3.0);
+  ASSERT_TRUE(cv::imwrite(dir.file("sharp.png"), sharp));
+  ASSERT_TRUE(cv::imwrite(dir.file("soft.png"), soft));
+  const auto failsFocus = [](const Json& verdict) {
+    for (const auto& failed : verdict["failed"])
+      if (failed["rule"] == "sharp focus") return true;
+    return false;
+  };
+  for (const auto& [name, soft] : {std::pair{"sharp", false}, std::pair{"soft", true}}) {
+    const std::string photo = dir.file(std::string(name) + ".png");
+    const std::string out = dir.file(std::string(name) + "_listing.jpg");
+    const auto prepared = runCli({"prepare", photo, out, "--profile", "marketplace-main", "--size", "1000"});
+    const Json line = prepared.json();
+    ASSERT_FALSE(line.contains("error")) << name << ": " << prepared.out;
+    // The photo's own check and its prepared file's verdict agree on its focus.
+    EXPECT_EQ(failsFocus(runCli({"check", "--profile", "marketplace-main", photo}).json()["verdict"]), soft) << name;
+    EXPECT_EQ(failsFocus(line["verdict"]), soft) << name << ": " << line.dump();
+    bool explained = false;
+    for (const auto& why : line["unmet"]) explained = explained || why.get<std::string>().rfind("sharp focus", 0) == 0;
+    EXPECT_EQ(explained, soft) << name;
+  }
+}

@@ -110,7 +110,7 @@ py::dict preparePy(const py::object& photo, const py::object& out, const py::obj
       inspect::BatchOptions checkOptions;
       inspect::applyProfileOptions(*rules, checkOptions);
       checked = inspect::checkLine(outPath, 0, checkOptions);
-      inspect::addVerdict(checked, *rules);  // the written file's verdict, as the command gives it
+      inspect::addPreparedVerdict(checked, photoPath, checkOptions, *rules);  // the written file's verdict, as the command gives it
     }
   }
   if (!r.written) {

@@ -237,6 +237,15 @@ PHOTOLINE_API int checkWorkerMain(int argc, char** argv);
 PHOTOLINE_API void applyProfileOptions(const verdict::Profile& profile, BatchOptions& options);
 // Add the profile's verdict to a photo's line under "verdict"; true when the photo passes.
 PHOTOLINE_API bool addVerdict(Json& line, const verdict::Profile& profile);
+// The verdict on a file prepared from the photo at `sourcePath`, added to the
+// file's line as addVerdict does. The rules read the file's own line, except
+// the product's focus (listing.sharpness), which is measured on the photo it
+// was prepared from: a product cut out and laid on exact white gets a crisp
+// outline whatever its focus, and no enlarging or sharpening makes a soft
+// photo sharp. Without the listing measures (or when the photo cannot be
+// measured) it is addVerdict. True when the file passes.
+PHOTOLINE_API bool addPreparedVerdict(Json& fileLine, const std::string& sourcePath, const BatchOptions& options,
+                                      const verdict::Profile& profile);
 
 // ---- The photos of a batch ---------------------------------------------
 
