@@ -23,6 +23,7 @@
 
 #include "common/helper_process.h"
 #include "common/read_image.h"
+#include "common/socket_io.h"
 
 extern char** environ;
 
@@ -95,46 +96,9 @@ std::string endWorker(Worker& w, bool kill) {
   } while (got < 0 && errno == EINTR);
   w.pid = -1;
   if (got > 0 && WIFSIGNALED(status) && !kill) {
-    const char* name = sigabbrev_np(WTERMSIG(status));
-    return std::string("the decoder crashed on this photo: ") +
-           (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(WTERMSIG(status)));
+    return "the decoder crashed on this photo: " + signalName(WTERMSIG(status));
   }
   return "the decoder stopped on this photo";
-}
-
-bool sendAll(int fd, const void* data, std::size_t count) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    const ssize_t sent = ::send(fd, bytes, count, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes += sent;
-    count -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
-
-// Reads count bytes before the deadline; false on an end, an error or the time running out (timedOut).
-bool receiveAll(int fd, void* out, std::size_t count, std::chrono::steady_clock::time_point deadline, bool& timedOut) {
-  auto* bytes = static_cast<char*>(out);
-  while (count > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      return false;
-    }
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    const ssize_t got = ::recv(fd, bytes, count, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 }  // namespace
@@ -171,17 +135,16 @@ DecodeOutcome decodeInWorker(const std::string& path, int flags) {
   std::uint32_t whyLength = 0;
   bool timedOut = false;
   bool ok = sendAll(w.socket, request, sizeof request) && sendAll(w.socket, path.data(), path.size()) &&
-            receiveAll(w.socket, head, sizeof head, deadline, timedOut) &&
-            receiveAll(w.socket, &whyLength, sizeof whyLength, deadline, timedOut) && whyLength < (1u << 20);
+            receiveAll(w.socket, head, sizeof head, deadline, &timedOut) &&
+            receiveAll(w.socket, &whyLength, sizeof whyLength, deadline, &timedOut) && whyLength < (1u << 20);
   if (ok) {
     outcome.why.resize(whyLength);
-    ok = receiveAll(w.socket, outcome.why.data(), whyLength, deadline, timedOut);
+    ok = receiveAll(w.socket, outcome.why.data(), whyLength, deadline, &timedOut);
   }
   if (ok && head[0] > 0) {
     try {
       outcome.image.create(head[0], head[1], head[2]);
-      ok = receiveAll(w.socket, outcome.image.data, outcome.image.total() * outcome.image.elemSize(), deadline,
-                      timedOut);
+      ok = receiveAll(w.socket, outcome.image.data, outcome.image.total() * outcome.image.elemSize(), deadline, &timedOut);
     } catch (const std::exception&) {  // no memory here for what the worker decoded
       outcome.image.release();
       outcome.why = "out of memory";

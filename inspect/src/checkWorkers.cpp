@@ -49,6 +49,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/helper_process.h"
+#include "common/socket_io.h"
 #include "common/temp_file.h"
 #include "inspect.h"
 
@@ -66,40 +67,7 @@ constexpr std::uint32_t kLongestMessage = 1u << 26;
 
 // ---- Bytes over a socket ------------------------------------------------
 
-bool sendAll(int fd, const void* data, std::size_t count) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    const ssize_t sent = ::send(fd, bytes, count, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes += sent;
-    count -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
-
-// count bytes before the deadline; false on an end, an error or the time running out (timedOut).
-bool receiveAll(int fd, void* out, std::size_t count, Clock::time_point deadline, bool* timedOut) {
-  auto* bytes = static_cast<char*>(out);
-  while (count > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      if (timedOut != nullptr) *timedOut = true;
-      return false;
-    }
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    const ssize_t got = ::recv(fd, bytes, count, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
+using photoline::receiveAll;
 
 bool receiveAll(int fd, void* out, std::size_t count) {
   return receiveAll(fd, out, count, Clock::time_point::max(), nullptr);
@@ -190,11 +158,6 @@ std::string checkKeys() {
   std::string keys;
   for (const BatchCheck& check : batchChecks()) keys += std::string(check.key) + "\n";
   return keys;
-}
-
-std::string signalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal);
 }
 
 bool settingIs(const char* name, const char* value) {
